@@ -1,286 +1,507 @@
-// The 图文字典 page: wires the search box, the category buttons and the
-// result list to dictionary.js.
+// The 图文字典 page: a learner's dictionary over the whole word list, with
+// pictures where they show a word. Views, in <html data-view>:
+//   browse   the first view: everyday topics, their most common words first
+//   topic    all words of one topic
+//   more     the picture groups that are emoji and little else
+//   group    all pictures of one such group
+//   results  a search: words, then pictures
+//   entry    one word
+// Search and ranking are in lexicon.js and dictionary.js; this file only
+// draws and wires. Keyboard: / focuses the search box, arrows move between
+// cards, Enter opens, Escape goes back.
 
-import { buildIndex, buildWordIndex, isChinese, lookupWord, normalize, search, suggest } from './dictionary.js';
+import { addDetails, buildLexicon, entryOf, findWord, lookup } from './lexicon.js';
+import { isChinese, search as searchPictures } from './dictionary.js';
+import { buildTopics, MORE_GROUPS } from './topics.js';
 
 const PAGE_SIZE = 60;
-// Icon and two-character label per category, so that all of them fit on
-// one row in the program's small window; the full name shows when there is
-// room (CSS) and as the tooltip.
+// Each topic on the first view shows two rows of its commonest words,
+// however many fit across.
+const TOPIC_PREVIEW = 12;
+const PREVIEW_ROWS = 2;
 const GROUP_LOOK = {
-  smileys: ['😀', '笑脸'], people: ['🧑', '人物'], animals: ['🐼', '动物'], food: ['🍎', '食物'],
+  smileys: ['😀', '表情'], people: ['🧑', '人物'], animals: ['🐼', '自然'], food: ['🍎', '食物图片'],
   travel: ['✈️', '旅行'], activities: ['⚽', '活动'], objects: ['💡', '物品'], symbols: ['❤️', '符号'],
   flags: ['🏁', '旗帜'],
 };
-const EXAMPLES = ['apple', 'cat', 'happy', '苹果', '猫', '足球'];
+const EXAMPLES = ['apple', 'teacher', 'went', '苹果', '水', '老师'];
 
 const $ = (id) => document.getElementById(id);
+const root = document.documentElement;
 const box = $('q');
 const clearButton = $('clear');
-const categoriesEl = $('categories');
+const topicsEl = $('topics');
 const statusEl = $('status');
-const wordEl = $('word');
+const suggestEl = $('suggest');
 const resultsEl = $('results');
-const emptyEl = $('empty');
 const moreButton = $('more');
+const picturesBlock = $('pictures');
+const pictureResultsEl = $('picture-results');
+const browseEl = $('browse');
+const entryEl = $('entry');
+const emptyEl = $('empty');
 const mainEl = $('main');
 
-let index = null;
-let wordIndex = null;
-let wordIndexLoading = null;
-let group = null; // group index, or null for all
-let current = [];
-let shown = 0;
-let renderToken = 0;
+let lex = null;
+let topics = [];
+// What is on screen; `back` is what Escape returns to from an entry.
+let view = { name: 'browse' };
+let back = null;
+let pending = []; // cards still to draw: [() => element]
+let audio = null;
 
 function el(tag, props = {}, ...children) {
   const node = document.createElement(tag);
   for (const [k, v] of Object.entries(props)) {
+    if (v === null || v === undefined || v === false) continue;
     if (k === 'class') node.className = v;
     else if (k === 'dataset') Object.assign(node.dataset, v);
     else if (k.startsWith('on')) node.addEventListener(k.slice(2), v);
-    else node.setAttribute(k, v);
+    else node.setAttribute(k, v === true ? '' : v);
   }
-  for (const c of children) if (c !== null && c !== undefined) node.append(c);
+  for (const c of children) if (c !== null && c !== undefined && c !== false) node.append(c);
   return node;
 }
 
-// The English name with the typed words marked where they start a word.
-function highlighted(text, query) {
-  const tokens = normalize(query).split(' ').filter((t) => t && !isChinese(t));
-  if (!tokens.length) return document.createTextNode(text);
-  const lower = text.toLowerCase();
-  const marks = [];
-  for (const t of tokens) {
-    let at = -1;
-    for (let i = lower.indexOf(t); i >= 0; i = lower.indexOf(t, i + 1)) {
-      if (i === 0 || !/[\p{L}\p{N}]/u.test(lower[i - 1])) { at = i; break; }
-      if (at < 0) at = i;
-    }
-    if (at >= 0) marks.push([at, at + t.length]);
-  }
-  marks.sort((a, b) => a[0] - b[0]);
-  const frag = document.createDocumentFragment();
-  let pos = 0;
-  for (const [s, e] of marks) {
-    if (s < pos) continue;
-    frag.append(text.slice(pos, s), el('mark', {}, text.slice(s, e)));
-    pos = e;
-  }
-  frag.append(text.slice(pos));
-  return frag;
+const ipaText = (ipa) => (ipa ? `/${ipa}/` : '');
+
+function sensesLine(item) {
+  const parts = [];
+  item.meanings.forEach((m, k) => {
+    if (k) parts.push('；');
+    if (item.pos[k]) parts.push(el('span', { class: 'pos' }, item.pos[k]), ' ');
+    parts.push(m);
+  });
+  return parts;
 }
 
-function entryCard(entry, query) {
-  const keywords = [entry.keywordsEn.join(', '), entry.keywordsZh.join('、')].filter(Boolean).join(' · ');
+// The place every card and entry keeps for actions on the word (加入生词本
+// is put there by the word book's own code).
+const actions = (word) => el('div', { class: 'entry-actions', dataset: { word } });
+
+function wordCard(item, note = '') {
+  const picture = lex.pictureOf.get(item.key);
   return el('article', {
     class: 'entry',
-    dataset: { emoji: entry.emoji },
-    title: '点击显示全部关键词',
-    onclick: (ev) => ev.currentTarget.classList.toggle('open'),
+    role: 'listitem',
+    tabindex: '0',
+    dataset: { kind: 'word', word: item.word, nav: '' },
+    'aria-label': `${item.word} ${item.meanings.join('，')}`,
+    onclick: (ev) => { if (!ev.target.closest('.entry-actions')) openWord(item.word); },
   },
-  el('div', { class: 'pic', 'aria-hidden': 'true' }, entry.emoji),
+  el('div', { class: picture ? 'pic' : 'pic none', 'aria-hidden': 'true' }, picture ? picture.emoji : item.word[0]),
   el('div', { class: 'text' },
-    el('div', { class: 'en', lang: 'en' }, highlighted(entry.en, query)),
-    el('div', { class: 'zh' }, entry.zh),
+    el('div', { class: 'head' },
+      el('span', { class: 'en', lang: 'en' }, item.word),
+      item.ipa ? el('span', { class: 'ipa', lang: 'en-fonipa' }, ipaText(item.ipa)) : null),
+    el('div', { class: 'zh' }, ...sensesLine(item)),
+    note ? el('div', { class: 'note' }, note) : null),
+  actions(item.word));
+}
+
+function pictureCard(picture) {
+  const words = lex.depicts.get(picture.emoji) || [];
+  const keywords = [picture.keywordsEn.join(', '), picture.keywordsZh.join('、')].filter(Boolean).join(' · ');
+  return el('article', {
+    class: 'entry',
+    role: 'listitem',
+    tabindex: '0',
+    dataset: { kind: 'picture', emoji: picture.emoji, nav: '' },
+    title: words.length ? `打开 ${words[0]}` : '显示全部关键词',
+    onclick: (ev) => {
+      if (words.length) openWord(lex.byKey.get(words[0])[0].word);
+      else ev.currentTarget.classList.toggle('open');
+    },
+  },
+  el('div', { class: 'pic', 'aria-hidden': 'true' }, picture.emoji),
+  el('div', { class: 'text' },
+    el('div', { class: 'en', lang: 'en' }, picture.en),
+    el('div', { class: 'zh' }, picture.zh),
     keywords ? el('div', { class: 'kw' }, keywords) : null));
 }
 
-function renderCategories() {
-  const make = (g) => {
-    const pressed = (g === null && group === null) || (g !== null && g.index === group);
-    const [icon, short] = g === null ? [null, '全部'] : GROUP_LOOK[g.id] || ['', g.zh];
-    return el('button', {
-      type: 'button',
-      'aria-pressed': String(pressed),
-      title: g === null ? '全部图片' : g.zh,
-      dataset: { group: g === null ? 'all' : g.id },
-      onclick: () => browse(g === null ? null : g.index),
-    },
-    icon ? el('span', { class: 'emoji', 'aria-hidden': 'true' }, icon) : null,
-    el('span', { class: 'short' }, short),
-    g === null ? null : el('span', { class: 'long' }, g.zh));
-  };
-  categoriesEl.replaceChildren(make(null), ...index.groups.map(make));
-}
-
-function showMore() {
-  const query = box.value;
-  const frag = document.createDocumentFragment();
-  const end = Math.min(current.length, shown + PAGE_SIZE);
-  for (let i = shown; i < end; i++) frag.append(entryCard(current[i].entry, query));
-  resultsEl.append(frag);
-  shown = end;
-  const left = current.length - shown;
-  moreButton.hidden = left <= 0;
-  if (left > 0) moreButton.textContent = `再显示 ${Math.min(left, PAGE_SIZE)} 个（还有 ${left} 个）`;
-}
-
-function suggestionChips(words) {
+function chips(words, onPick) {
   return el('div', { class: 'chips' }, ...words.map((w) => el('button', {
-    type: 'button',
-    onclick: () => setQuery(w),
+    type: 'button', lang: isChinese(w) ? null : 'en', onclick: () => onPick(w),
   }, w)));
 }
 
-function loadWordIndex() {
-  if (!wordIndexLoading) {
-    wordIndexLoading = fetch('data/words.json')
-      .then((r) => (r.ok ? r.json() : Promise.reject(new Error(r.statusText))))
-      .then((data) => { wordIndex = buildWordIndex(data); return wordIndex; })
-      .catch(() => null);
-  }
-  return wordIndexLoading;
+function renderTopics() {
+  const current = view.name === 'topic' ? view.topic : (view.name === 'more' || view.name === 'group') ? 'more'
+    : view.name === 'browse' ? 'all' : '';
+  const make = (id, icon, label, onclick) => el('button', {
+    type: 'button', 'aria-pressed': String(current === id), dataset: { topic: id }, onclick,
+  }, icon ? el('span', { class: 'emoji', 'aria-hidden': 'true' }, icon) : null, label);
+  topicsEl.replaceChildren(
+    make('all', '', '全部', () => show({ name: 'browse' })),
+    ...topics.map((t) => make(t.id, t.icon, t.zh, () => show({ name: 'topic', topic: t.id }))),
+    make('more', '', '更多', () => show({ name: 'more' })));
 }
 
-// What the word means even when there is no picture for it.
-function meaningNote(query) {
-  if (!wordIndex) return null;
-  const found = lookupWord(wordIndex, query);
-  if (!found.length) return null;
-  if (isChinese(query)) {
-    return el('p', { class: 'meaning' }, `「${query.trim()}」的英文可以是：`,
-      el('b', { lang: 'en' }, found.map((f) => f.word).join(', ')),
-      '。点一下下面的单词看看有没有图片：',
-      suggestionChips(found.map((f) => f.word)));
-  }
-  const f = found[0];
-  return el('p', { class: 'meaning' }, el('b', { lang: 'en' }, f.word), f.ipa ? ` /${f.ipa}/` : '', ' 的中文意思：',
-    el('b', {}, f.meanings.join('、')), '。图文字典里暂时还没有它的图片。');
+function clearMain() {
+  for (const node of [suggestEl, resultsEl, moreButton, picturesBlock, browseEl, entryEl, emptyEl]) node.hidden = true;
+  resultsEl.replaceChildren();
+  pictureResultsEl.replaceChildren();
+  pending = [];
+  if (audio) { audio.pause(); audio = null; }
 }
 
-// The typed English word itself, with its pronunciation and meanings, above
-// the pictures that show it.
-function renderWordLine(query) {
+// Draws the first page of cards; 再显示 draws the next.
+function fill(container, makers) {
+  pending = makers;
+  container.hidden = false;
+  drawMore(container);
+}
+
+function drawMore(container = resultsEl) {
+  const frag = document.createDocumentFragment();
+  for (const make of pending.splice(0, PAGE_SIZE)) frag.append(make());
+  container.append(frag);
+  moreButton.hidden = !pending.length;
+  if (pending.length) moreButton.textContent = `再显示 ${Math.min(pending.length, PAGE_SIZE)} 个（还有 ${pending.length} 个）`;
+  moreButton.onclick = () => drawMore(container);
+}
+
+function renderBrowse() {
+  statusEl.textContent = `共 ${lex.items.length.toLocaleString('zh-CN')} 个单词。输入英文或中文查找（按 / 到搜索框），或从主题开始：方向键移动，回车打开，Esc 返回。`;
+  const sections = topics.map((t) => el('section', { class: 'topic', dataset: { topic: t.id } },
+    el('h2', {},
+      el('button', { type: 'button', class: 'topic-title', onclick: () => show({ name: 'topic', topic: t.id }) },
+        el('span', { class: 'emoji', 'aria-hidden': 'true' }, t.icon), ` ${t.zh}`,
+        el('span', { class: 'count' }, `全部 ${t.items.length} 个 →`))),
+    el('div', { class: 'results', role: 'list' }, ...t.items.slice(0, TOPIC_PREVIEW).map((item) => wordCard(item)))));
+  sections.push(el('section', { class: 'topic more-groups' },
+    el('h2', {}, '更多图片'),
+    groupButtons()));
+  browseEl.replaceChildren(...sections);
+  browseEl.hidden = false;
+  trimPreviews();
+}
+
+function trimPreviews() {
+  for (const grid of browseEl.querySelectorAll('.topic .results')) {
+    const cards = [...grid.children];
+    for (const c of cards) c.hidden = false;
+    const rows = [...new Set(cards.map((c) => c.offsetTop))].sort((a, b) => a - b);
+    const last = rows[PREVIEW_ROWS - 1];
+    if (last !== undefined) for (const c of cards) c.hidden = c.offsetTop > last;
+  }
+}
+
+function groupButtons() {
+  const groups = MORE_GROUPS.map((id) => lex.pictures.groups.find((g) => g.id === id)).filter(Boolean);
+  return el('div', { class: 'chips groups' }, ...groups.map((g) => el('button', {
+    type: 'button', dataset: { group: g.id }, onclick: () => show({ name: 'group', group: g.id }),
+  }, el('span', { class: 'emoji', 'aria-hidden': 'true' }, GROUP_LOOK[g.id]?.[0] || ''), ` ${g.zh}（${g.count}）`)));
+}
+
+function renderTopic(id) {
+  const topic = topics.find((t) => t.id === id);
+  statusEl.textContent = `「${topic.zh}」共 ${topic.items.length} 个单词，最常用的在前。`;
+  fill(resultsEl, topic.items.map((item) => () => wordCard(item)));
+}
+
+function renderMore() {
+  statusEl.textContent = '这些图片多是表情、符号和旗帜，单词少，放在这里：';
+  browseEl.replaceChildren(groupButtons());
+  browseEl.hidden = false;
+}
+
+function renderGroup(id) {
+  const g = lex.pictures.groups.find((x) => x.id === id);
+  const list = searchPictures(lex.pictures, '', { group: g.index }).results.map((r) => r.entry);
+  statusEl.textContent = `「${g.zh}」共 ${list.length} 个图片。Esc 返回。`;
+  picturesBlock.hidden = false;
+  picturesBlock.querySelector('h2').hidden = true;
+  fill(pictureResultsEl, list.map((p) => () => pictureCard(p)));
+}
+
+function noteFor(r, found) {
+  if (r.match === 'form') return `「${r.via}」是 ${r.item.word} 的变化形式`;
+  return '';
+}
+
+function renderResults(query) {
+  const found = lookup(lex, query);
   const q = query.trim();
-  const found = wordIndex && q && !isChinese(q) && !q.includes(' ') ? lookupWord(wordIndex, q) : [];
-  if (!found.length || !current.length) {
-    wordEl.hidden = true;
+  picturesBlock.querySelector('h2').hidden = false;
+  if (found.suggestions.length) {
+    suggestEl.replaceChildren(el('span', {}, '您是不是要找：'),
+      chips(found.suggestions.map((i) => i.word), (w) => setQuery(w)));
+    suggestEl.hidden = false;
+  }
+  const n = found.results.length;
+  const p = found.pictures.length;
+  if (!n && !p) {
+    statusEl.textContent = '';
+    emptyEl.replaceChildren(
+      el('h2', {}, `没有找到「${q}」`),
+      el('p', {}, isChinese(q)
+        ? '试试更短的词（比如只输入一个字），或者换成英文。'
+        : '检查一下拼写，试试只输入单词的开头几个字母，或者换成中文。'),
+      el('p', {}, '也可以试试：'), chips(EXAMPLES, (w) => setQuery(w)));
+    emptyEl.hidden = false;
     return;
   }
-  const f = found[0];
-  wordEl.replaceChildren(el('b', { lang: 'en' }, f.word),
-    f.ipa ? el('span', { class: 'ipa', lang: 'en-fonipa' }, `/${f.ipa}/`) : '',
-    el('span', {}, f.meanings.join('、')));
-  wordEl.hidden = false;
+  statusEl.textContent = [n ? `${n} 个单词` : '', p ? `${p} 个相关图片` : ''].filter(Boolean).join('，')
+    + (n ? '。回车打开第一个' : '');
+  if (n) fill(resultsEl, found.results.map((r) => () => wordCard(r.item, noteFor(r, found))));
+  if (p) {
+    picturesBlock.hidden = false;
+    const makers = found.pictures.map((pic) => () => pictureCard(pic));
+    if (n) for (const make of makers.slice(0, PAGE_SIZE)) pictureResultsEl.append(make());
+    else fill(pictureResultsEl, makers);
+  }
 }
 
-function renderEmpty(query) {
-  const q = query.trim();
-  const words = suggest(index, q);
-  const parts = [el('h2', {}, `没有找到与「${q}」有关的图片`)];
-  const note = meaningNote(q);
-  if (note) parts.push(note);
-  if (words.length) parts.push(el('p', {}, '你是不是要找：'), suggestionChips(words));
-  parts.push(
-    el('p', {}, isChinese(q)
-      ? '小提示：试试更短的词（比如只输入一个字），或者换成英文。'
-      : '小提示：检查一下拼写，试试只输入单词的开头几个字母，或者换成中文。'),
-    el('p', {}, '也可以试试这些词：'), suggestionChips(EXAMPLES),
-    el('p', {}, '或者按上面的分类浏览全部图片。'));
-  emptyEl.replaceChildren(...parts);
-  emptyEl.hidden = false;
-  if (!wordIndex) {
-    const token = renderToken;
-    loadWordIndex().then((wi) => {
-      if (wi && token === renderToken) renderEmpty(query);
-    });
+function speakButton(word) {
+  const button = el('button', {
+    type: 'button', id: 'speak', class: 'speak', title: `朗读 ${word}`, 'aria-label': `朗读 ${word}`,
+    dataset: { state: 'idle' },
+    onclick: () => play(button, word),
+  }, '🔊');
+  return button;
+}
+
+function play(button, word) {
+  if (audio) audio.pause();
+  audio = new Audio(`speech?w=${encodeURIComponent(word)}`);
+  const sound = audio;
+  button.dataset.state = 'loading';
+  sound.addEventListener('playing', () => { button.dataset.state = 'playing'; });
+  sound.addEventListener('ended', () => { button.dataset.state = 'done'; });
+  sound.addEventListener('error', () => {
+    button.dataset.state = 'error';
+    button.title = '暂时无法朗读';
+  });
+  sound.play().catch(() => { if (button.dataset.state === 'loading') button.dataset.state = 'error'; });
+}
+
+function renderEntry(word) {
+  const item = findWord(lex, word);
+  if (!item) {
+    view = { name: 'results', query: word };
+    box.value = word;
+    renderResults(word);
+    return;
   }
+  const e = entryOf(lex, item);
+  statusEl.textContent = back ? '按 Esc 或「返回」回到上一页。' : '';
+  const stars = '★'.repeat(e.band.stars) + '☆'.repeat(5 - e.band.stars);
+  entryEl.dataset.word = e.word;
+  const parts = [
+    el('div', { class: 'entry-top' },
+      e.picture ? el('div', { class: 'pic big', 'aria-hidden': 'true', title: e.picture.zh }, e.picture.emoji) : null,
+      el('div', { class: 'entry-title' },
+        el('h2', { class: 'headword', lang: 'en' }, e.word),
+        el('div', { class: 'sound-line' },
+          e.ipa ? el('span', { class: 'ipa', lang: 'en-fonipa' }, ipaText(e.ipa)) : null,
+          speakButton(e.word)),
+        el('div', { class: 'band', title: `在常用词表中排第 ${e.rank} 位` },
+          el('span', { class: 'stars', 'aria-hidden': 'true' }, stars), ` ${e.band.zh}（第 ${e.rank.toLocaleString('zh-CN')} 位）`)),
+      el('button', { type: 'button', class: 'back', id: 'back', onclick: goBack, title: '返回（Esc）' }, '← 返回')),
+    el('ol', { class: 'senses' }, ...e.senses.map((s) => el('li', {},
+      s.pos ? el('span', { class: 'pos' }, s.pos) : null, s.meaning))),
+    e.example ? el('p', { class: 'example' }, el('span', { class: 'label' }, '例句'),
+      el('span', { lang: 'en' }, e.example)) : null,
+    e.exams.length ? el('p', { class: 'exams' }, el('span', { class: 'label' }, '考试'),
+      ...e.exams.map((x) => el('span', { class: 'tag' }, x))) : null,
+    e.family ? el('p', { class: 'family' }, el('span', { class: 'label' }, '构词'), '由 ',
+      el('a', { href: `?w=${encodeURIComponent(e.family)}`, lang: 'en', onclick: (ev) => { ev.preventDefault(); openWord(e.family); } }, e.family),
+      ' 变来') : null,
+    actions(e.word)];
+  entryEl.replaceChildren(...parts.filter(Boolean));
+  entryEl.hidden = false;
 }
 
 function render() {
-  renderToken++;
-  const query = box.value;
-  const trimmed = query.trim();
-  clearButton.hidden = !query;
-  const { results } = search(index, query, { group: trimmed ? null : group });
-  current = results;
-  shown = 0;
-  resultsEl.replaceChildren();
-  emptyEl.hidden = true;
-  moreButton.hidden = true;
-  renderWordLine(query);
-  if (trimmed) {
-    statusEl.textContent = results.length
-      ? `找到 ${results.length} 个与「${trimmed}」有关的图片`
-      : '';
-    if (!results.length) renderEmpty(query);
-  } else if (group !== null) {
-    statusEl.textContent = `「${index.groups[group].zh}」共 ${results.length} 个图片单词，点上面的分类换一组，或在搜索框里输入单词`;
-  } else {
-    statusEl.textContent = `共 ${results.length} 个图片单词。输入英文或中文开始查找，也可以按分类浏览`;
-  }
-  showMore();
+  clearMain();
+  root.dataset.view = view.name;
+  clearButton.hidden = !box.value;
+  renderTopics();
+  if (view.name === 'browse') renderBrowse();
+  else if (view.name === 'topic') renderTopic(view.topic);
+  else if (view.name === 'more') renderMore();
+  else if (view.name === 'group') renderGroup(view.group);
+  else if (view.name === 'results') renderResults(view.query);
+  else if (view.name === 'entry') renderEntry(view.word);
   mainEl.scrollTop = 0;
-  updateUrl(trimmed);
+  updateUrl();
 }
 
-function updateUrl(query) {
+function updateUrl() {
   const params = new URLSearchParams();
-  if (query) params.set('q', query);
-  else if (group !== null) params.set('cat', index.groups[group].id);
+  if (view.name === 'results') params.set('q', view.query.trim());
+  else if (view.name === 'entry') params.set('w', view.word);
+  else if (view.name === 'topic') params.set('topic', view.topic);
+  else if (view.name === 'group') params.set('cat', view.group);
   const search = params.toString();
   const url = location.pathname + (search ? `?${search}` : '');
   if (url !== location.pathname + location.search) history.replaceState(null, '', url);
 }
 
-// Rendered straight away rather than on the next animation frame: a search
-// takes a millisecond or two, and a hidden or background view gets no frames.
-function onInput() {
-  if (box.value.trim() && group !== null) {
-    group = null;
-    renderCategories();
-  }
+function show(next) {
+  back = null;
+  view = next;
+  if (next.name !== 'results') box.value = '';
   render();
+}
+
+function openWord(word) {
+  if (view.name !== 'entry') {
+    const focused = document.activeElement?.closest?.('[data-nav]');
+    back = { view, scroll: mainEl.scrollTop, word: focused?.dataset.word, emoji: focused?.dataset.emoji };
+  }
+  view = { name: 'entry', word };
+  render();
+  entryEl.querySelector('#speak')?.focus();
+}
+
+function goBack() {
+  if (!back) { show({ name: 'browse' }); return; }
+  const { view: before, scroll, word, emoji } = back;
+  back = null;
+  view = before;
+  box.value = before.name === 'results' ? before.query : '';
+  render();
+  const card = word ? mainEl.querySelector(`[data-nav][data-word="${CSS.escape(word)}"]`)
+    : emoji ? mainEl.querySelector(`[data-nav][data-emoji="${CSS.escape(emoji)}"]`) : null;
+  mainEl.scrollTop = scroll;
+  (card || box).focus();
 }
 
 function setQuery(text) {
   box.value = text;
   box.focus();
-  if (group !== null) {
-    group = null;
-    renderCategories();
-  }
-  render();
+  onInput();
 }
 
-function browse(groupIndex) {
-  group = groupIndex;
-  box.value = '';
-  renderCategories();
+// Drawn at once, not on the next animation frame: a search takes a few
+// milliseconds, and a background view gets no frames. The time from the key
+// to the drawn result is kept for tools/bench-dictionary.
+function onInput() {
+  const started = performance.now();
+  back = null;
+  view = box.value.trim() ? { name: 'results', query: box.value } : { name: 'browse' };
   render();
+  void mainEl.offsetHeight; // lay out now, so the figure holds the drawing
+  const ms = performance.now() - started;
+  root.dataset.searchMs = ms.toFixed(2);
+  (window.dictTimings ||= []).push(ms);
+}
+
+// Arrow keys move between the cards on screen by where they are drawn, so
+// they follow the grid whatever the window's width.
+function visibleCards() {
+  return [...mainEl.querySelectorAll('[data-nav]')].filter((c) => c.offsetParent !== null);
+}
+
+function moveFocus(from, key) {
+  const cards = visibleCards();
+  if (!cards.length) return;
+  const i = cards.indexOf(from);
+  if (i < 0) { cards[0].focus(); return; }
+  if (key === 'ArrowRight' || key === 'ArrowLeft') {
+    const next = cards[i + (key === 'ArrowRight' ? 1 : -1)];
+    if (next) next.focus();
+    return;
+  }
+  const r = from.getBoundingClientRect();
+  const down = key === 'ArrowDown';
+  let best = null;
+  let bestScore = Infinity;
+  for (const c of cards) {
+    const b = c.getBoundingClientRect();
+    const dy = down ? b.top - r.bottom : r.top - b.bottom;
+    if (dy < -2) continue;
+    const score = dy * 4 + Math.abs((b.left + b.right) / 2 - (r.left + r.right) / 2);
+    if (score < bestScore) { bestScore = score; best = c; }
+  }
+  if (best) best.focus();
+  else if (!down) box.focus();
+}
+
+function onKeyDown(ev) {
+  if (ev.altKey || ev.ctrlKey || ev.metaKey) return;
+  const typing = ev.target === box;
+  if (ev.key === '/' && !typing) {
+    ev.preventDefault();
+    box.focus();
+    box.select();
+    return;
+  }
+  if (ev.key === 'Escape') {
+    ev.preventDefault();
+    if (view.name === 'entry') goBack();
+    else if (box.value) { box.value = ''; onInput(); box.focus(); }
+    else if (view.name !== 'browse') { show({ name: view.name === 'group' ? 'more' : 'browse' }); box.focus(); }
+    return;
+  }
+  if (typing) {
+    if (ev.key === 'ArrowDown') { ev.preventDefault(); visibleCards()[0]?.focus(); }
+    if (ev.key === 'Enter') {
+      const first = visibleCards()[0];
+      if (first) { ev.preventDefault(); first.click(); }
+    }
+    return;
+  }
+  const card = ev.target.closest?.('[data-nav]');
+  if (!card) return;
+  if (ev.key.startsWith('Arrow')) {
+    ev.preventDefault();
+    moveFocus(card, ev.key);
+  } else if ((ev.key === 'Enter' || ev.key === ' ') && ev.target === card) {
+    ev.preventDefault();
+    card.click();
+  }
+}
+
+async function fetchJson(path) {
+  const response = await fetch(path);
+  if (!response.ok) throw new Error(`${path}: HTTP ${response.status}`);
+  return response.json();
+}
+
+// Example sentences and word forms are a second file, fetched once the page
+// is usable; until then (or without it) forms are guessed from spelling.
+async function loadDetails() {
+  try {
+    addDetails(lex, await fetchJson('data/details.json'));
+  } catch {
+    root.dataset.details = 'missing';
+    return;
+  }
+  root.dataset.details = 'ready';
+  if (view.name === 'entry' || view.name === 'results') {
+    const focusedWord = document.activeElement?.dataset?.word;
+    render();
+    if (view.name === 'entry' && !focusedWord) entryEl.querySelector('#speak')?.focus();
+  }
 }
 
 async function start() {
   try {
-    const response = await fetch('data/emoji.json');
-    if (!response.ok) throw new Error(`HTTP ${response.status}`);
-    index = buildIndex(await response.json());
+    const [words, emoji] = await Promise.all([fetchJson('data/words.json'), fetchJson('data/emoji.json')]);
+    lex = buildLexicon(words, { emoji });
+    topics = buildTopics(lex);
   } catch (err) {
     statusEl.textContent = '字典数据载入失败，请刷新页面再试一次。';
-    document.documentElement.dataset.state = 'error';
+    root.dataset.state = 'error';
     console.error('dictionary data', err);
     return;
   }
   const params = new URLSearchParams(location.search);
-  const cat = index.groups.find((g) => g.id === params.get('cat'));
-  if (cat) group = cat.index;
-  if (params.get('q')) box.value = params.get('q');
-  renderCategories();
+  if (params.get('w')) view = { name: 'entry', word: params.get('w') };
+  else if (params.get('q')) { box.value = params.get('q'); view = { name: 'results', query: box.value }; }
+  else if (topics.some((t) => t.id === params.get('topic'))) view = { name: 'topic', topic: params.get('topic') };
+  else if (lex.pictures.groups.some((g) => g.id === params.get('cat'))) view = { name: 'group', group: params.get('cat') };
   render();
   box.addEventListener('input', onInput);
-  box.addEventListener('keydown', (ev) => {
-    if (ev.key === 'Escape' && box.value) {
-      ev.preventDefault();
-      setQuery('');
-    }
-  });
-  clearButton.addEventListener('click', () => setQuery(''));
-  moreButton.addEventListener('click', showMore);
-  document.documentElement.dataset.state = 'ready';
-  // The word list is only needed for the line above the results; fetched
-  // once the pictures are usable.
-  loadWordIndex().then((wi) => { if (wi) renderWordLine(box.value); });
+  document.addEventListener('keydown', onKeyDown);
+  window.addEventListener('resize', () => { if (view.name === 'browse') trimPreviews(); });
+  clearButton.addEventListener('click', () => { box.value = ''; onInput(); box.focus(); });
+  root.dataset.state = 'ready';
+  loadDetails();
 }
 
 start();
