@@ -1,0 +1,183 @@
+// The dictionary in the real program, on the bundled site served by the real
+// site server, used by keyboard as a learner would: / to the search box,
+// typing (letters as key presses, Chinese committed by an input method),
+// arrow down to the first word, Enter to open it, Enter on 🔊 to hear it
+// (the server answers the sound request), Escape back to the list.
+
+#include "support/Fixture.h"
+#include "support/PageScript.h"
+#include "support/TestMain.h"
+
+#include "platform/WebBrowser.h"
+#include "shell/U_Main.h"
+#include "shell/U_Menu.h"
+
+#include <QAction>
+#include <QInputMethodEvent>
+#include <QProcess>
+#include <QToolButton>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+class TestDictionary : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void searchOpenAndHear_data();
+    void searchOpenAndHear();
+
+private:
+    QString serverLog();
+
+    QProcess *m_server = nullptr;
+    QByteArray m_log;
+    QString m_base;
+};
+
+namespace {
+
+QString js(QWebEnginePage *page, const QString &code)
+{
+    return PageScript::run(page, code).toString();
+}
+
+QString quoted(const QString &s)
+{
+    return QLatin1Char('\'') + s + QLatin1Char('\'');
+}
+
+const QString kView = QStringLiteral("(document.documentElement && document.documentElement.dataset.view) || ''");
+const QString kFocused = QStringLiteral("(() => { const a = document.activeElement; "
+                                        "return a ? (a.id || a.dataset.word || a.tagName) : ''; })()");
+
+} // namespace
+
+QString TestDictionary::serverLog()
+{
+    m_log += m_server->readAllStandardError();
+    return QString::fromUtf8(m_log);
+}
+
+void TestDictionary::init()
+{
+    m_log.clear();
+    m_server = new QProcess;
+    m_server->start(QStringLiteral(QCY_SITE_SERVER),
+                    {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--bind"),
+                     QStringLiteral("127.0.0.1"), QStringLiteral("--root"), QStringLiteral(QCY_SITE_ROOT)});
+    QVERIFY(m_server->waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(m_server->canReadLine() || m_server->waitForReadyRead(50), 10000);
+    const QString line = QString::fromUtf8(m_server->readLine()).trimmed();
+    const QString prefix = QStringLiteral("listening on ");
+    QVERIFY2(line.startsWith(prefix), qPrintable(line));
+    m_base = line.mid(prefix.size());
+    QVERIFY(Fixture::createWindows(m_base));
+}
+
+void TestDictionary::cleanup()
+{
+    Fixture::destroyWindows();
+    if (m_server) {
+        m_server->terminate();
+        m_server->waitForFinished(5000);
+        delete m_server;
+        m_server = nullptr;
+    }
+}
+
+void TestDictionary::searchOpenAndHear_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("byInputMethod");
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QString>("meaning");
+    QTest::newRow("English word") << "apple" << false << "apple" << "苹果";
+    QTest::newRow("English form") << "cats" << false << "cat" << "猫";
+    QTest::newRow("Chinese") << "老师" << true << "teacher" << "老师";
+}
+
+void TestDictionary::searchOpenAndHear()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, byInputMethod);
+    QFETCH(QString, word);
+    QFETCH(QString, meaning);
+
+    TFrame_Menu *menu = F_Main->Frame_M_Top;
+    QVERIFY(Fixture::chooseFromMenu(menu->ToolButton2, {menu->N_ZD}));
+    auto *view = qobject_cast<QWebEngineView *>(F_Main->WB_Web->view());
+    QVERIFY(view);
+    QTRY_COMPARE_WITH_TIMEOUT(view->url().toString(), m_base + QStringLiteral("search.php"), 30000);
+    QWebEnginePage *p = view->page();
+    QTRY_COMPARE_WITH_TIMEOUT(js(p, QStringLiteral("document.documentElement.dataset.state")), QStringLiteral("ready"), 30000);
+    QCOMPARE(js(p, kView), QStringLiteral("browse"));
+
+    // The keyboard goes to the page once its window is the active one.
+    F_Main->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(F_Main, 15000));
+    view->setFocus();
+    QTRY_VERIFY_WITH_TIMEOUT(view->focusProxy() && view->focusProxy()->hasFocus(), 10000);
+    QWidget *keys = view->focusProxy();
+
+    // Away from the box first, so that / has something to do.
+    js(p, QStringLiteral("document.querySelector('[data-nav]').focus(); 0"));
+    QTRY_COMPARE_WITH_TIMEOUT(js(p, QStringLiteral("document.activeElement.id")), QString(), 10000);
+    QTest::keyClick(keys, Qt::Key_Slash);
+    QTRY_COMPARE_WITH_TIMEOUT(js(p, QStringLiteral("document.activeElement.id")), QStringLiteral("q"), 10000);
+
+    if (byInputMethod) {
+        QInputMethodEvent commit;
+        commit.setCommitString(typed);
+        QCoreApplication::sendEvent(keys, &commit);
+    } else {
+        QTest::keyClicks(keys, typed);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(js(p, QStringLiteral("document.getElementById('q').value")), typed, 10000);
+    QCOMPARE(js(p, kView), QStringLiteral("results"));
+    const QString firstWord = QStringLiteral("(document.querySelector('#results .entry') || {dataset: {}}).dataset.word || ''");
+    QTRY_COMPARE_WITH_TIMEOUT(js(p, firstWord), word, 10000);
+    // The row has the headword, its IPA and meanings, and a place for actions.
+    QCOMPARE(js(p, QStringLiteral("document.querySelector('#results .entry .en').textContent")), word);
+    QVERIFY(js(p, QStringLiteral("document.querySelector('#results .entry .ipa').textContent")).startsWith(QLatin1Char('/')));
+    QVERIFY(js(p, QStringLiteral("document.querySelector('#results .entry .zh').textContent")).contains(meaning));
+    QVERIFY(PageScript::run(p, QStringLiteral("!!document.querySelector('#results .entry .entry-actions')")).toBool());
+
+    // Down to the first word, Enter opens it and puts the keyboard on 🔊.
+    QTest::keyClick(keys, Qt::Key_Down);
+    QTRY_COMPARE_WITH_TIMEOUT(js(p, kFocused), word, 10000);
+    QTest::keyClick(keys, Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(js(p, kView), QStringLiteral("entry"), 10000);
+    QCOMPARE(js(p, QStringLiteral("document.getElementById('entry').dataset.word")), word);
+    QCOMPARE(js(p, QStringLiteral("document.querySelector('#entry .headword').textContent")), word);
+    QVERIFY(js(p, QStringLiteral("document.querySelector('#entry .senses').textContent")).contains(meaning));
+    QVERIFY(js(p, QStringLiteral("document.querySelector('#entry .band').textContent")).contains(QStringLiteral("第")));
+    QCOMPARE(PageScript::run(p, QStringLiteral("document.querySelectorAll('#entry .entry-actions').length")).toInt(), 1);
+    QCOMPARE(js(p, QStringLiteral("document.querySelector('#entry .entry-actions').dataset.word")), word);
+    QTRY_COMPARE_WITH_TIMEOUT(js(p, kFocused), QStringLiteral("speak"), 10000);
+
+    // Enter on 🔊: the word is asked of the server, which answers it, and
+    // the page plays it.
+    const QString request = QStringLiteral("GET /speech?w=%1 200").arg(word);
+    QVERIFY(!serverLog().contains(request));
+    QTest::keyClick(keys, Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(serverLog().contains(request), 30000);
+    const QString sound = QStringLiteral("document.getElementById('speak').dataset.state");
+    QTRY_VERIFY_WITH_TIMEOUT(QStringList({QStringLiteral("playing"), QStringLiteral("done")}).contains(js(p, sound)), 30000);
+
+    // Escape: back to the list, on the word it came from.
+    QTest::keyClick(keys, Qt::Key_Escape);
+    QTRY_COMPARE_WITH_TIMEOUT(js(p, kView), QStringLiteral("results"), 10000);
+    QCOMPARE(js(p, QStringLiteral("document.getElementById('q').value")), typed);
+    QTRY_COMPARE_WITH_TIMEOUT(js(p, kFocused), word, 10000);
+    // And Escape again, from the list to the first view.
+    QTest::keyClick(keys, Qt::Key_Escape);
+    QTRY_COMPARE_WITH_TIMEOUT(js(p, kView), QStringLiteral("browse"), 10000);
+    QCOMPARE(js(p, QStringLiteral("document.getElementById('q').value")), QString());
+}
+
+QCY_TEST_MAIN(TestDictionary)
+#include "tst_dictionary.moc"
