@@ -7,8 +7,10 @@
 // is a real key press sent to the view (Chinese words, which come from an
 // input method, are committed whole, as an input method does). For every key
 // the page reports the time from its input event to the result list drawn
-// and laid out (<html data-search-ms>). Prints, per query, the median and
-// slowest key, and over all keys the median, 95th percentile and slowest.
+// and laid out (<html data-search-ms>) and to the next frame painted
+// (data-paint-ms), and the search alone (data-lookup-ms). Prints these per
+// query (median, slowest) and over all keys (median, 95th percentile,
+// slowest).
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QInputMethodEvent>
@@ -74,9 +76,17 @@ private:
         if (query_ == kQueries.size()) { query_ = 0; ++round_; }
         if (round_ == rounds_) { report(); return; }
         // Start from an empty box with the keyboard in it.
-        view_.page()->runJavaScript(QStringLiteral("const b = document.getElementById('q'); b.value = ''; "
-                                                   "b.dispatchEvent(new Event('input')); b.focus(); 0"),
-                                    [this](const QVariant &) { typed_ = 0; nextKey(); });
+        view_.page()->runJavaScript(QStringLiteral("(() => { const b = document.getElementById('q'); b.value = ''; "
+                                                   "document.documentElement.dataset.paintMs = ''; "
+                                                   "b.dispatchEvent(new Event('input')); b.focus(); return 0; })()"),
+                                    [this](const QVariant &) {
+                                        // Its own frame must be painted first, or its figures
+                                        // would be taken for the first key's.
+                                        until(QStringLiteral("!!document.documentElement.dataset.paintMs"), [this] {
+                                            typed_ = 0;
+                                            nextKey();
+                                        });
+                                    });
     }
 
     void nextKey()
@@ -84,7 +94,8 @@ private:
         const QString &q = kQueries.at(query_);
         const bool chinese = q.at(0).unicode() > 0x2e80;
         if (typed_ == (chinese ? 1 : q.size())) { ++query_; nextQuery(); return; }
-        view_.page()->runJavaScript(QStringLiteral("document.documentElement.dataset.searchMs = ''; 0"), [this, q, chinese](const QVariant &) {
+        view_.page()->runJavaScript(QStringLiteral("(() => { const d = document.documentElement.dataset; "
+                                                   "d.searchMs = ''; d.paintMs = ''; return 0; })()"), [this, q, chinese](const QVariant &) {
             view_.activateWindow();
             target()->setFocus();
             if (chinese) {
@@ -105,25 +116,34 @@ private:
 
     void collect()
     {
-        view_.page()->runJavaScript(QStringLiteral("document.documentElement.dataset.searchMs || ''"), [this](const QVariant &v) {
+        view_.page()->runJavaScript(QStringLiteral("(() => { const d = document.documentElement.dataset; "
+                                                   "return d.paintMs ? [d.searchMs, d.lookupMs, d.paintMs].join(' ') : ''; })()"), [this](const QVariant &v) {
             if (v.toString().isEmpty()) { QTimer::singleShot(5, this, &Bench::collect); return; }
-            const double ms = v.toString().toDouble();
+            const QStringList parts = v.toString().split(QLatin1Char(' '));
+            const double ms = parts.value(0).toDouble();
             perQuery_[query_].push_back(ms);
+            lookup_[query_].push_back(parts.value(1).toDouble());
+            paint_[query_].push_back(parts.value(2).toDouble());
             all_.push_back(ms);
+            allPaint_.push_back(parts.value(2).toDouble());
             nextKey();
         });
     }
 
     void report()
     {
-        std::printf("%-10s %6s %9s %9s\n", "query", "keys", "median ms", "max ms");
+        auto max = [](const std::vector<double> &v) { return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end()); };
+        std::printf("%-10s %5s %14s %14s %14s\n", "query", "keys", "search ms", "drawn ms", "painted ms");
+        std::printf("%-10s %5s %14s %14s %14s\n", "", "", "median", "median / max", "median / max");
         for (int i = 0; i < kQueries.size(); ++i) {
-            const auto &v = perQuery_[i];
-            std::printf("%-10s %6zu %9.2f %9.2f\n", qPrintable(kQueries.at(i)), v.size(), percentile(v, 0.5),
-                        v.empty() ? 0.0 : *std::max_element(v.begin(), v.end()));
+            std::printf("%-10s %5zu %14.2f %6.2f / %5.2f %6.2f / %5.2f\n", qPrintable(kQueries.at(i)), perQuery_[i].size(),
+                        percentile(lookup_[i], 0.5), percentile(perQuery_[i], 0.5), max(perQuery_[i]),
+                        percentile(paint_[i], 0.5), max(paint_[i]));
         }
-        std::printf("all keys: %zu, median %.2f ms, p95 %.2f ms, max %.2f ms\n", all_.size(), percentile(all_, 0.5),
-                    percentile(all_, 0.95), all_.empty() ? 0.0 : *std::max_element(all_.begin(), all_.end()));
+        std::printf("all %zu keys, drawn: median %.2f ms, p95 %.2f ms, max %.2f ms\n", all_.size(), percentile(all_, 0.5),
+                    percentile(all_, 0.95), max(all_));
+        std::printf("all %zu keys, painted: median %.2f ms, p95 %.2f ms, max %.2f ms\n", allPaint_.size(),
+                    percentile(allPaint_, 0.5), percentile(allPaint_, 0.95), max(allPaint_));
         QCoreApplication::quit();
     }
 
@@ -133,6 +153,9 @@ private:
     int query_ = 0;
     int typed_ = 0;
     std::map<int, std::vector<double>> perQuery_;
+    std::map<int, std::vector<double>> lookup_; // the search alone, without drawing
+    std::map<int, std::vector<double>> paint_; // to the next frame painted
+    std::vector<double> allPaint_;
     std::vector<double> all_;
 };
 

@@ -14,7 +14,19 @@ import { addDetails, buildLexicon, entryOf, findWord, lookup } from './lexicon.j
 import { isChinese, search as searchPictures } from './dictionary.js';
 import { buildTopics, MORE_GROUPS } from './topics.js';
 
-const PAGE_SIZE = 60;
+// Cards drawn at once: what the window shows and a row or two more, so a
+// key press stays quick (drawing, not searching, is what costs); 再显示 and
+// scrolling to the end draw the next page.
+const CARD_WIDTH = 198; // the grid's smallest column and its gap (CSS)
+const CARD_HEIGHT = 62;
+function pageSize() {
+  const cols = Math.max(1, Math.floor((mainEl.clientWidth + 8) / CARD_WIDTH));
+  const rows = Math.ceil(mainEl.clientHeight / CARD_HEIGHT) + 1;
+  return Math.min(60, cols * rows);
+}
+function picturesWithWords() {
+  return Math.max(1, Math.floor((mainEl.clientWidth + 8) / CARD_WIDTH)) * 2;
+}
 // Each topic on the first view shows two rows of its commonest words,
 // however many fit across.
 const TOPIC_PREVIEW = 12;
@@ -147,23 +159,31 @@ function clearMain() {
 }
 
 // Draws the first page of cards; 再显示 draws the next.
+let pendingIn = resultsEl;
 function fill(container, makers) {
   pending = makers;
+  pendingIn = container;
   container.hidden = false;
   drawMore(container);
 }
 
-function drawMore(container = resultsEl) {
+function drawMore(container = pendingIn) {
   const frag = document.createDocumentFragment();
-  for (const make of pending.splice(0, PAGE_SIZE)) frag.append(make());
+  for (const make of pending.splice(0, pageSize())) frag.append(make());
   container.append(frag);
   moreButton.hidden = !pending.length;
-  if (pending.length) moreButton.textContent = `再显示 ${Math.min(pending.length, PAGE_SIZE)} 个（还有 ${pending.length} 个）`;
+  if (pending.length) moreButton.textContent = `再显示 ${Math.min(pending.length, pageSize())} 个（还有 ${pending.length} 个）`;
   moreButton.onclick = () => drawMore(container);
 }
 
+// The first view is built once and kept: it comes back on every Escape and
+// emptied search box, and its 170 cards are the page's heaviest drawing.
+let browseBuilt = false;
+
 function renderBrowse() {
   statusEl.textContent = `共 ${lex.items.length.toLocaleString('zh-CN')} 个单词。输入英文或中文查找（按 / 到搜索框），或从主题开始：方向键移动，回车打开，Esc 返回。`;
+  browseEl.hidden = false;
+  if (browseBuilt) return;
   const sections = topics.map((t) => el('section', { class: 'topic', dataset: { topic: t.id } },
     el('h2', {},
       el('button', { type: 'button', class: 'topic-title', onclick: () => show({ name: 'topic', topic: t.id }) },
@@ -174,7 +194,7 @@ function renderBrowse() {
     el('h2', {}, '更多图片'),
     groupButtons()));
   browseEl.replaceChildren(...sections);
-  browseEl.hidden = false;
+  browseBuilt = true;
   trimPreviews();
 }
 
@@ -204,6 +224,7 @@ function renderTopic(id) {
 function renderMore() {
   statusEl.textContent = '这些图片多是表情、符号和旗帜，单词少，放在这里：';
   browseEl.replaceChildren(groupButtons());
+  browseBuilt = false;
   browseEl.hidden = false;
 }
 
@@ -221,8 +242,12 @@ function noteFor(r, found) {
   return '';
 }
 
+let lookupMs = 0;
+
 function renderResults(query) {
+  const started = performance.now();
   const found = lookup(lex, query);
+  lookupMs = performance.now() - started;
   const q = query.trim();
   picturesBlock.querySelector('h2').hidden = false;
   if (found.suggestions.length) {
@@ -249,7 +274,7 @@ function renderResults(query) {
   if (p) {
     picturesBlock.hidden = false;
     const makers = found.pictures.map((pic) => () => pictureCard(pic));
-    if (n) for (const make of makers.slice(0, PAGE_SIZE)) pictureResultsEl.append(make());
+    if (n) for (const make of makers.slice(0, picturesWithWords())) pictureResultsEl.append(make());
     else fill(pictureResultsEl, makers);
   }
 }
@@ -326,7 +351,15 @@ function render() {
   else if (view.name === 'results') renderResults(view.query);
   else if (view.name === 'entry') renderEntry(view.word);
   mainEl.scrollTop = 0;
-  updateUrl();
+  updateUrlSoon();
+}
+
+// The address follows the view (so a reload or a link comes back to it),
+// once typing pauses: the engine slows pages that rewrite it on every key.
+let urlTimer = 0;
+function updateUrlSoon() {
+  clearTimeout(urlTimer);
+  urlTimer = setTimeout(updateUrl, 400);
 }
 
 function updateUrl() {
@@ -377,17 +410,23 @@ function setQuery(text) {
 }
 
 // Drawn at once, not on the next animation frame: a search takes a few
-// milliseconds, and a background view gets no frames. The time from the key
-// to the drawn result is kept for tools/bench-dictionary.
+// milliseconds, and a background view gets no frames. For
+// tools/bench-dictionary the page keeps, for the last key, the time from its
+// input event to the result drawn and laid out (data-search-ms), to the next
+// frame painted (data-paint-ms), and of the search alone (data-lookup-ms).
+let inputs = 0;
 function onInput() {
   const started = performance.now();
+  const token = ++inputs;
   back = null;
   view = box.value.trim() ? { name: 'results', query: box.value } : { name: 'browse' };
   render();
   void mainEl.offsetHeight; // lay out now, so the figure holds the drawing
-  const ms = performance.now() - started;
-  root.dataset.searchMs = ms.toFixed(2);
-  (window.dictTimings ||= []).push(ms);
+  root.dataset.lookupMs = lookupMs.toFixed(2);
+  root.dataset.searchMs = (performance.now() - started).toFixed(2);
+  requestAnimationFrame(() => setTimeout(() => {
+    if (token === inputs) root.dataset.paintMs = (performance.now() - started).toFixed(2);
+  }, 0));
 }
 
 // Arrow keys move between the cards on screen by where they are drawn, so
@@ -419,6 +458,7 @@ function moveFocus(from, key) {
   }
   if (best) best.focus();
   else if (!down) box.focus();
+  else if (pending.length) { drawMore(); moveFocus(from, key); }
 }
 
 function onKeyDown(ev) {
@@ -498,6 +538,9 @@ async function start() {
   render();
   box.addEventListener('input', onInput);
   document.addEventListener('keydown', onKeyDown);
+  mainEl.addEventListener('scroll', () => {
+    if (pending.length && mainEl.scrollTop + mainEl.clientHeight > mainEl.scrollHeight - CARD_HEIGHT) drawMore();
+  });
   window.addEventListener('resize', () => { if (view.name === 'browse') trimPreviews(); });
   clearButton.addEventListener('click', () => { box.value = ''; onInput(); box.focus(); });
   root.dataset.state = 'ready';
