@@ -19,14 +19,18 @@ import { buildTopics, MORE_GROUPS } from './topics.js';
 // scrolling to the end draw the next page.
 const CARD_WIDTH = 198; // the grid's smallest column and its gap (CSS)
 const CARD_HEIGHT = 62;
+// The list's size is read when the window changes, not on every key: reading
+// it makes the engine lay the page out there and then.
+const listSize = { width: 0, height: 0 };
+function measureList() {
+  listSize.width = mainEl.clientWidth;
+  listSize.height = mainEl.clientHeight;
+}
+const columns = () => Math.max(1, Math.floor((listSize.width + 8) / CARD_WIDTH));
 function pageSize() {
-  const cols = Math.max(1, Math.floor((mainEl.clientWidth + 8) / CARD_WIDTH));
-  const rows = Math.ceil(mainEl.clientHeight / CARD_HEIGHT) + 1;
-  return Math.min(60, cols * rows);
+  return Math.min(60, columns() * (Math.ceil(listSize.height / CARD_HEIGHT) + 1));
 }
-function picturesWithWords() {
-  return Math.max(1, Math.floor((mainEl.clientWidth + 8) / CARD_WIDTH)) * 2;
-}
+const picturesWithWords = () => columns() * 2;
 // Each topic on the first view shows two rows of its commonest words,
 // however many fit across.
 const TOPIC_PREVIEW = 12;
@@ -138,9 +142,12 @@ function chips(words, onPick) {
   }, w)));
 }
 
+let topicsShown = null;
 function renderTopics() {
   const current = view.name === 'topic' ? view.topic : (view.name === 'more' || view.name === 'group') ? 'more'
     : view.name === 'browse' ? 'all' : '';
+  if (current === topicsShown) return; // unchanged while typing
+  topicsShown = current;
   const make = (id, icon, label, onclick) => el('button', {
     type: 'button', 'aria-pressed': String(current === id), dataset: { topic: id }, onclick,
   }, icon ? el('span', { class: 'emoji', 'aria-hidden': 'true' }, icon) : null, label);
@@ -155,6 +162,7 @@ function clearMain() {
   resultsEl.replaceChildren();
   pictureResultsEl.replaceChildren();
   pending = [];
+  afterPending = null;
   if (audio) { audio.pause(); audio = null; }
 }
 
@@ -167,10 +175,17 @@ function fill(container, makers) {
   drawMore(container);
 }
 
+let afterPending = null; // drawn once the last page is
+
 function drawMore(container = pendingIn) {
   const frag = document.createDocumentFragment();
   for (const make of pending.splice(0, pageSize())) frag.append(make());
   container.append(frag);
+  if (!pending.length && afterPending) {
+    const then = afterPending;
+    afterPending = null;
+    then();
+  }
   moreButton.hidden = !pending.length;
   if (pending.length) moreButton.textContent = `再显示 ${Math.min(pending.length, pageSize())} 个（还有 ${pending.length} 个）`;
   moreButton.onclick = () => drawMore(container);
@@ -271,12 +286,21 @@ function renderResults(query) {
   statusEl.textContent = [n ? `${n} 个单词` : '', p ? `${p} 个相关图片` : ''].filter(Boolean).join('，')
     + (n ? '。回车打开第一个' : '');
   if (n) fill(resultsEl, found.results.map((r) => () => wordCard(r.item, noteFor(r, found))));
-  if (p) {
+  if (!p) return;
+  const makers = found.pictures.map((pic) => () => pictureCard(pic));
+  if (!n) {
     picturesBlock.hidden = false;
-    const makers = found.pictures.map((pic) => () => pictureCard(pic));
-    if (n) for (const make of makers.slice(0, picturesWithWords())) pictureResultsEl.append(make());
-    else fill(pictureResultsEl, makers);
+    fill(pictureResultsEl, makers);
+    return;
   }
+  // Below a page of words the pictures are out of sight: drawn with the
+  // last page of words, not on every key.
+  const drawPictures = () => {
+    picturesBlock.hidden = false;
+    for (const make of makers.slice(0, picturesWithWords())) pictureResultsEl.append(make());
+  };
+  if (pending.length) afterPending = drawPictures;
+  else drawPictures();
 }
 
 function speakButton(word) {
@@ -530,6 +554,7 @@ async function start() {
     console.error('dictionary data', err);
     return;
   }
+  measureList();
   const params = new URLSearchParams(location.search);
   if (params.get('w')) view = { name: 'entry', word: params.get('w') };
   else if (params.get('q')) { box.value = params.get('q'); view = { name: 'results', query: box.value }; }
@@ -541,7 +566,10 @@ async function start() {
   mainEl.addEventListener('scroll', () => {
     if (pending.length && mainEl.scrollTop + mainEl.clientHeight > mainEl.scrollHeight - CARD_HEIGHT) drawMore();
   });
-  window.addEventListener('resize', () => { if (view.name === 'browse') trimPreviews(); });
+  window.addEventListener('resize', () => {
+    measureList();
+    if (view.name === 'browse') trimPreviews();
+  });
   clearButton.addEventListener('click', () => { box.value = ''; onInput(); box.focus(); });
   root.dataset.state = 'ready';
   loadDetails();
