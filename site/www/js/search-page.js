@@ -172,6 +172,7 @@ function fill(container, makers) {
   pending = makers;
   pendingIn = container;
   container.hidden = false;
+  container.after(moreButton); // under the list it adds to
   drawMore(container);
 }
 
@@ -507,6 +508,13 @@ function onKeyDown(ev) {
       const first = visibleCards()[0];
       if (first) { ev.preventDefault(); first.click(); }
     }
+    return;
+  }
+  // The topics row: left and right along it, down into the list.
+  if (ev.target.parentElement === topicsEl && ev.key.startsWith('Arrow')) {
+    const next = { ArrowLeft: ev.target.previousElementSibling, ArrowRight: ev.target.nextElementSibling,
+      ArrowDown: visibleCards()[0], ArrowUp: box }[ev.key];
+    if (next) { ev.preventDefault(); next.focus(); }
     return;
   }
   const card = ev.target.closest?.('[data-nav]');
