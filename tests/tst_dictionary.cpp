@@ -14,6 +14,9 @@
 
 #include <QAction>
 #include <QInputMethodEvent>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QToolButton>
 #include <QWebEnginePage>
@@ -29,6 +32,8 @@ private slots:
 
     void searchOpenAndHear_data();
     void searchOpenAndHear();
+    void labelsClearOfPictures_data();
+    void labelsClearOfPictures();
 
 private:
     QString serverLog();
@@ -177,6 +182,84 @@ void TestDictionary::searchOpenAndHear()
     QTest::keyClick(keys, Qt::Key_Escape);
     QTRY_COMPARE_WITH_TIMEOUT(js(p, kView), QStringLiteral("browse"), 10000);
     QCOMPARE(js(p, QStringLiteral("document.getElementById('q').value")), QString());
+}
+
+void TestDictionary::labelsClearOfPictures_data()
+{
+    QTest::addColumn<bool>("maximised");
+    QTest::addColumn<QString>("show"); // script that brings up the view to check
+    QTest::addColumn<int>("atLeast"); // cards expected on screen
+    const QString search = QStringLiteral("const q = document.getElementById('q'); q.value = '%1'; "
+                                          "q.dispatchEvent(new Event('input'));");
+    const QString group = QStringLiteral("document.querySelector('#topics [data-topic=more]').click(); "
+                                         "document.querySelector('[data-group=%1]').click();");
+    for (const bool maximised : {false, true}) {
+        const char *size = maximised ? "maximised" : "671 × 391";
+        QTest::addRow("%s, first view", size) << maximised << QString() << 6;
+        // service dog, guide dog: pictures drawn from several glyphs
+        QTest::addRow("%s, dog", size) << maximised << search.arg(QStringLiteral("dog")) << 6;
+        QTest::addRow("%s, 水", size) << maximised << search.arg(QStringLiteral("水")) << 6;
+        QTest::addRow("%s, people", size) << maximised << group.arg(QStringLiteral("people")) << 6;
+        QTest::addRow("%s, flags", size) << maximised << group.arg(QStringLiteral("flags")) << 6;
+    }
+}
+
+// Every card on screen: its picture's box meets none of its words, what the
+// picture draws stays in that box, and no word runs out of its card.
+void TestDictionary::labelsClearOfPictures()
+{
+    QFETCH(bool, maximised);
+    QFETCH(QString, show);
+    QFETCH(int, atLeast);
+
+    TFrame_Menu *menu = F_Main->Frame_M_Top;
+    QVERIFY(Fixture::chooseFromMenu(menu->ToolButton2, {menu->N_ZD}));
+    auto *view = qobject_cast<QWebEngineView *>(F_Main->WB_Web->view());
+    QVERIFY(view);
+    QWebEnginePage *p = view->page();
+    QTRY_COMPARE_WITH_TIMEOUT(js(p, QStringLiteral("document.documentElement.dataset.state")), QStringLiteral("ready"), 30000);
+    const QSize normal = view->size();
+    if (maximised) {
+        F_Main->setFormWindowState(TWindowState::wsMaximized);
+        QTRY_VERIFY_WITH_TIMEOUT(view->width() > normal.width() && view->height() > normal.height(), 10000);
+        // The page has seen the new size.
+        QTRY_COMPARE_WITH_TIMEOUT(PageScript::run(p, QStringLiteral("innerWidth")).toInt(), view->width(), 10000);
+    } else {
+        QCOMPARE(view->size(), QSize(671, 391));
+    }
+    if (!show.isEmpty()) js(p, QStringLiteral("(() => { %1 return 0; })()").arg(show));
+
+    const QString check = QStringLiteral(R"((() => {
+        const cards = [...document.querySelectorAll('#main [data-nav]')].filter((c) => {
+            const r = c.getBoundingClientRect();
+            return c.offsetParent && r.bottom > 0 && r.top < innerHeight;
+        });
+        const bad = [];
+        const meets = (a, b) => a.right > b.left + 0.5 && a.left < b.right - 0.5 && a.bottom > b.top + 0.5 && a.top < b.bottom - 0.5;
+        for (const c of cards) {
+            const name = c.dataset.word || c.dataset.emoji;
+            const picture = c.querySelector('.pic');
+            const pic = picture.getBoundingClientRect();
+            // A glyph wider than its box (a sequence the font draws as two)
+            // must be clipped to it, not spill over the words.
+            if (getComputedStyle(picture).overflowX === 'visible' && picture.scrollWidth > picture.clientWidth + 1)
+                bad.push(name + ': picture wider than its box');
+            const card = c.getBoundingClientRect();
+            for (const t of c.querySelectorAll('.en, .ipa, .zh, .kw, .note')) {
+                const r = t.getBoundingClientRect();
+                if (!r.width) continue;
+                if (meets(pic, r)) bad.push(name + ': picture over ' + t.className);
+                if (r.right > card.right + 0.5 || r.left < card.left - 0.5) bad.push(name + ': ' + t.className + ' out of its card');
+            }
+            if (pic.right > card.right || pic.bottom > card.bottom + 0.5) bad.push(name + ': picture out of its card');
+        }
+        return JSON.stringify({ cards: cards.length, bad });
+    })())");
+    QJsonObject result;
+    QTRY_VERIFY_WITH_TIMEOUT((result = QJsonDocument::fromJson(js(p, check).toUtf8()).object())
+                                 .value(QStringLiteral("cards")).toInt() >= atLeast, 10000);
+    const QJsonArray bad = result.value(QStringLiteral("bad")).toArray();
+    QVERIFY2(bad.isEmpty(), qPrintable(QJsonDocument(bad).toJson(QJsonDocument::Compact)));
 }
 
 QCY_TEST_MAIN(TestDictionary)
