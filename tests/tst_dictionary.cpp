@@ -230,7 +230,7 @@ void TestDictionary::labelsClearOfPictures()
     if (!show.isEmpty()) js(p, QStringLiteral("(() => { %1 return 0; })()").arg(show));
 
     const QString check = QStringLiteral(R"((() => {
-        const cards = [...document.querySelectorAll('#main [data-nav]')].filter((c) => {
+        const cards = [...document.querySelectorAll('#main .entry[data-nav]')].filter((c) => {
             const r = c.getBoundingClientRect();
             return c.offsetParent && r.bottom > 0 && r.top < innerHeight;
         });

@@ -287,5 +287,7 @@ test('the first view: everyday topics with pictures, by frequency; emoji-only gr
   assert.ok(animals.indexOf('dog') < animals.indexOf('elephant'));
   const food = topics.find((t) => t.zh === '食物').items.map((i) => i.word);
   for (const w of ['apple', 'bread', 'egg']) assert.ok(food.includes(w), w);
-  for (const id of ['smileys', 'flags', 'symbols']) assert.ok(MORE_GROUPS.includes(id), id);
+  // Every picture group is under 更多, the emoji-only ones last.
+  assert.deepEqual([...MORE_GROUPS].sort(), lex.pictures.groups.map((g) => g.id).sort());
+  assert.deepEqual(MORE_GROUPS.slice(-3), ['smileys', 'symbols', 'flags']);
 });

@@ -227,7 +227,7 @@ function trimPreviews() {
 function groupButtons() {
   const groups = MORE_GROUPS.map((id) => lex.pictures.groups.find((g) => g.id === id)).filter(Boolean);
   return el('div', { class: 'chips groups' }, ...groups.map((g) => el('button', {
-    type: 'button', dataset: { group: g.id }, onclick: () => show({ name: 'group', group: g.id }),
+    type: 'button', dataset: { group: g.id, nav: '' }, onclick: () => show({ name: 'group', group: g.id }),
   }, el('span', { class: 'emoji', 'aria-hidden': 'true' }, GROUP_LOOK[g.id]?.[0] || ''), ` ${g.zh}（${g.count}）`)));
 }
 
@@ -238,7 +238,7 @@ function renderTopic(id) {
 }
 
 function renderMore() {
-  statusEl.textContent = '这些图片多是表情、符号和旗帜，单词少，放在这里：';
+  statusEl.textContent = '按图片分组浏览；表情、符号和旗帜里单词少，放在最后：';
   browseEl.replaceChildren(groupButtons());
   browseBuilt = false;
   browseEl.hidden = false;
@@ -522,7 +522,7 @@ function onKeyDown(ev) {
   if (ev.key.startsWith('Arrow')) {
     ev.preventDefault();
     moveFocus(card, ev.key);
-  } else if ((ev.key === 'Enter' || ev.key === ' ') && ev.target === card) {
+  } else if ((ev.key === 'Enter' || ev.key === ' ') && ev.target === card && card.tagName !== 'BUTTON') {
     ev.preventDefault();
     card.click();
   }
@@ -569,7 +569,9 @@ async function start() {
   else if (topics.some((t) => t.id === params.get('topic'))) view = { name: 'topic', topic: params.get('topic') };
   else if (lex.pictures.groups.some((g) => g.id === params.get('cat'))) view = { name: 'group', group: params.get('cat') };
   render();
-  box.addEventListener('input', onInput);
+  // An input method's half-typed pinyin is not a search; the word it commits is.
+  box.addEventListener('input', (ev) => { if (!ev.isComposing) onInput(); });
+  box.addEventListener('compositionend', onInput);
   document.addEventListener('keydown', onKeyDown);
   mainEl.addEventListener('scroll', () => {
     if (pending.length && mainEl.scrollTop + mainEl.clientHeight > mainEl.scrollHeight - CARD_HEIGHT) drawMore();

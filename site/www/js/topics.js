@@ -83,8 +83,10 @@ export const TOPICS = Object.freeze([
   },
 ]);
 
-// The picture groups that are emoji and little else: shown last, under 更多.
-export const MORE_GROUPS = Object.freeze(['smileys', 'people', 'activities', 'objects', 'symbols', 'flags']);
+// The picture groups, under 更多: those holding everyday things first, the
+// ones that are emoji and little else (faces, symbols, flags) last.
+export const MORE_GROUPS = Object.freeze(['animals', 'food', 'travel', 'activities', 'objects', 'people',
+  'smileys', 'symbols', 'flags']);
 
 // [{id, zh, icon, items}] with items the words of the data, most frequent
 // first.
