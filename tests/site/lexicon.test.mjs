@@ -182,6 +182,8 @@ test('the first results for everyday words are what a learner expects', () => {
   const apple = lookup(lex, 'apple');
   assert.ok(apple.pictures.some((p) => p.emoji === '🍏'));
   assert.ok(!apple.pictures.some((p) => p.emoji === '🍎'));
+  // Words of both languages together still find their picture.
+  assert.equal(lookup(lex, 'red 苹果').pictures[0]?.emoji, '🍎');
 });
 
 test('every word of the data can be looked up, in English and by its first meaning', () => {
@@ -290,4 +292,14 @@ test('the first view: everyday topics with pictures, by frequency; emoji-only gr
   // Every picture group is under 更多, the emoji-only ones last.
   assert.deepEqual([...MORE_GROUPS].sort(), lex.pictures.groups.map((g) => g.id).sort());
   assert.deepEqual(MORE_GROUPS.slice(-3), ['smileys', 'symbols', 'flags']);
+});
+
+test('actions added for words fill every card and entry they are asked for', async () => {
+  const { addEntryAction, fillEntryActions } = await load('entry-actions.js');
+  const box = () => ({ items: [], append(node) { this.items.push(node); } });
+  assert.deepEqual(fillEntryActions(box(), 'apple', 'card').items, []);
+  addEntryAction((word, where) => `add ${word} (${where})`);
+  addEntryAction((word) => (word === 'May' ? null : `more ${word}`));
+  assert.deepEqual(fillEntryActions(box(), 'apple', 'entry').items, ['add apple (entry)', 'more apple']);
+  assert.deepEqual(fillEntryActions(box(), 'May', 'card').items, ['add May (card)']);
 });

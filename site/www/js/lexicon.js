@@ -398,7 +398,8 @@ export function lookup(lex, query, { pictures = true } = {}) {
       const p = lex.pictureOf.get(r.item.key);
       if (p) shownPictures.add(p.emoji);
     }
-    out.pictures = searchPictures(lex.pictures, key).results
+    // The pictures' own search splits the text into words itself (red 苹果).
+    out.pictures = searchPictures(lex.pictures, q).results
       .map((r) => r.entry)
       .filter((e) => !shownPictures.has(e.emoji));
   }

@@ -13,6 +13,7 @@
 import { addDetails, buildLexicon, entryOf, findWord, lookup } from './lexicon.js';
 import { isChinese, search as searchPictures } from './dictionary.js';
 import { buildTopics, MORE_GROUPS } from './topics.js';
+import { fillEntryActions } from './entry-actions.js';
 
 // Cards drawn at once: what the window shows and a row or two more, so a
 // key press stays quick (drawing, not searching, is what costs); 再显示 and
@@ -92,8 +93,8 @@ function sensesLine(item) {
 }
 
 // The place every card and entry keeps for actions on the word (加入生词本
-// is put there by the word book's own code).
-const actions = (word) => el('div', { class: 'entry-actions', dataset: { word } });
+// comes from the word book's own code, through entry-actions.js).
+const actions = (word, where) => fillEntryActions(el('div', { class: 'entry-actions', dataset: { word } }), word, where);
 
 function wordCard(item, note = '') {
   const picture = lex.pictureOf.get(item.key);
@@ -112,7 +113,7 @@ function wordCard(item, note = '') {
       item.ipa ? el('span', { class: 'ipa', lang: 'en-fonipa' }, ipaText(item.ipa)) : null),
     el('div', { class: 'zh' }, ...sensesLine(item)),
     note ? el('div', { class: 'note' }, note) : null),
-  actions(item.word));
+  actions(item.word, 'card'));
 }
 
 function pictureCard(picture) {
@@ -359,7 +360,7 @@ function renderEntry(word) {
     e.family ? el('p', { class: 'family' }, el('span', { class: 'label' }, '构词'), '由 ',
       el('a', { href: `?w=${encodeURIComponent(e.family)}`, lang: 'en', onclick: (ev) => { ev.preventDefault(); openWord(e.family); } }, e.family),
       ' 变来') : null,
-    actions(e.word)];
+    actions(e.word, 'entry')];
   entryEl.replaceChildren(...parts.filter(Boolean));
   entryEl.hidden = false;
 }
