@@ -241,6 +241,12 @@ test('an entry has what the learner needs, also from today\'s data without the n
   // The example sentence comes with the details.
   const go = entryOf(detailed, findWord(detailed, 'go'));
   assert.ok(go.example.length > 5, go.example);
+  // The American IPA is given where it differs from the British.
+  assert.ok(go.us === '' || go.us !== go.ipa, go.us);
+  const small = buildLexicon({ columns: ['word', 'ipa', 'meanings'], rows: [['tomato', 'təˈmɑːtəʊ', ['番茄']], ['cat', 'kæt', ['猫']]] },
+    { details: { columns: ['word', 'us'], rows: [['tomato', 'təˈmeɪtoʊ'], ['cat', 'kæt']] } });
+  assert.equal(entryOf(small, findWord(small, 'tomato')).us, 'təˈmeɪtoʊ');
+  assert.equal(entryOf(small, findWord(small, 'cat')).us, '');
   const later = buildLexicon(wordsData);
   assert.equal(entryOf(later, findWord(later, 'go')).example, '');
   addDetails(later, { columns: ['word', 'example'], rows: [['go', 'Go now.']] });

@@ -416,6 +416,7 @@ export function entryOf(lex, item) {
   return {
     word: item.word,
     ipa: item.ipa,
+    us: item.us && item.us !== item.ipa ? item.us : '',
     speech: `speech?w=${encodeURIComponent(item.word)}`,
     senses: item.meanings.map((meaning, k) => ({ pos: item.pos[k] || '', meaning })),
     example: item.example,

@@ -275,7 +275,7 @@ function renderResults(query) {
   const n = found.results.length;
   const p = found.pictures.length;
   if (!n && !p) {
-    statusEl.textContent = '';
+    statusEl.textContent = found.suggestions.length ? '回车打开第一个建议' : '';
     emptyEl.replaceChildren(
       el('h2', {}, `没有找到「${q}」`),
       el('p', {}, isChinese(q)
@@ -346,7 +346,12 @@ function renderEntry(word) {
       el('div', { class: 'entry-title' },
         el('h2', { class: 'headword', lang: 'en' }, e.word),
         el('div', { class: 'sound-line' },
+          // British as school books print it; American too where it differs
+          // (the voice of 🔊 is American).
+          e.ipa && e.us ? el('span', { class: 'accent' }, '英') : null,
           e.ipa ? el('span', { class: 'ipa', lang: 'en-fonipa' }, ipaText(e.ipa)) : null,
+          e.us ? el('span', { class: 'accent' }, '美') : null,
+          e.us ? el('span', { class: 'ipa us', lang: 'en-fonipa' }, ipaText(e.us)) : null,
           speakButton(e.word)),
         el('div', { class: 'band', title: `在常用词表中排第 ${e.rank} 位` },
           el('span', { class: 'stars', 'aria-hidden': 'true' }, stars), ` ${e.band.zh}（第 ${e.rank.toLocaleString('zh-CN')} 位）`)),
@@ -506,7 +511,7 @@ function onKeyDown(ev) {
   if (typing) {
     if (ev.key === 'ArrowDown') { ev.preventDefault(); visibleCards()[0]?.focus(); }
     if (ev.key === 'Enter') {
-      const first = visibleCards()[0];
+      const first = visibleCards()[0] || (suggestEl.hidden ? null : suggestEl.querySelector('button'));
       if (first) { ev.preventDefault(); first.click(); }
     }
     return;
