@@ -8,8 +8,9 @@
 //   form    a headword the text is an inflected form of   went → go, cats → cat
 //   prefix  headwords starting with the text, common first app → apple, apply
 // then the pictures whose names or keywords match (dictionary.js), and, when
-// neither the word nor a form of it exists, the words one typing mistake away
-// (one letter added, dropped, changed, or two neighbours swapped).
+// the text is no headword (nor, once details.json is in, a form of one), the
+// words one typing mistake away (one letter added, dropped, changed, or two
+// neighbours swapped): 您是不是要找.
 //
 // Chinese search finds the English words whose meanings match, better first:
 //   meaning          a meaning is the text         水 → water, swim
@@ -86,8 +87,6 @@ export const PICTURES = Object.freeze({
   // found by name, but showing another sense than the word's main one
   table: null, fan: null, mate: null, head: null, sake: null, cool: null,
 });
-
-const NO_PICTURE = null;
 
 function columnsOf(data) {
   const col = Object.fromEntries((data.columns || []).map((c, i) => [c, i]));
@@ -255,8 +254,8 @@ function zhFieldsOf(entry) {
 
 // A picture shows a word's main sense when it is named by the word (or the
 // word ends its name: red apple → apple) and its Chinese name or keywords
-// hold the word's first meaning (so the bat picture, an animal, is not
-// given to bat the club).
+// hold the word's first meaning: fan is first 粉丝 in the data, so the
+// folding hand fan is not its picture.
 function depictsMainSense(entry, item) {
   const first = item.meanings[0];
   if (!first) return false;
@@ -288,7 +287,7 @@ function attachPictures(lex, emoji) {
   }
   for (const [key, [, entry]] of chosen) lex.pictureOf.set(key, entry);
   for (const [key, c] of Object.entries(PICTURES)) {
-    if (c === NO_PICTURE) lex.pictureOf.delete(key);
+    if (c === null) lex.pictureOf.delete(key);
     else if (byEmoji.has(c) && lex.byKey.has(key)) lex.pictureOf.set(key, byEmoji.get(c));
   }
   for (const [key, entry] of lex.pictureOf) pushTo(lex.depicts, entry.emoji, key);
@@ -426,11 +425,6 @@ export function entryOf(lex, item) {
     picture: pictureOf(lex, item),
     family: item.family,
   };
-}
-
-// The English keywords of a picture a learner should see.
-export function pictureKeywords(picture) {
-  return picture.keywordsEn;
 }
 
 export function findWord(lex, word) {

@@ -254,10 +254,8 @@ function renderGroup(id) {
   fill(pictureResultsEl, list.map((p) => () => pictureCard(p)));
 }
 
-function noteFor(r, found) {
-  if (r.match === 'form') return `「${r.via}」是 ${r.item.word} 的变化形式`;
-  return '';
-}
+// A word found through one of its forms says so, or the learner wonders why.
+const noteFor = (r) => (r.match === 'form' ? `「${r.via}」是 ${r.item.word} 的变化形式` : '');
 
 let lookupMs = 0;
 
@@ -287,7 +285,7 @@ function renderResults(query) {
   }
   statusEl.textContent = [n ? `${n} 个单词` : '', p ? `${p} 个相关图片` : ''].filter(Boolean).join('，')
     + (n ? '。回车打开第一个' : '');
-  if (n) fill(resultsEl, found.results.map((r) => () => wordCard(r.item, noteFor(r, found))));
+  if (n) fill(resultsEl, found.results.map((r) => () => wordCard(r.item, noteFor(r))));
   if (!p) return;
   const makers = found.pictures.map((pic) => () => pictureCard(pic));
   if (!n) {
