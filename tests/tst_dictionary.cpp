@@ -32,6 +32,7 @@ private slots:
 
     void searchOpenAndHear_data();
     void searchOpenAndHear();
+    void browseByKeyboard();
     void labelsClearOfPictures_data();
     void labelsClearOfPictures();
 
@@ -182,6 +183,91 @@ void TestDictionary::searchOpenAndHear()
     QTest::keyClick(keys, Qt::Key_Escape);
     QTRY_COMPARE_WITH_TIMEOUT(js(p, kView), QStringLiteral("browse"), 10000);
     QCOMPARE(js(p, QStringLiteral("document.getElementById('q').value")), QString());
+}
+
+// The first view: everyday topics, each its commonest words first, the
+// picture groups last; arrows move by where the cards are drawn; Enter opens
+// and Escape comes back to the same card.
+void TestDictionary::browseByKeyboard()
+{
+    TFrame_Menu *menu = F_Main->Frame_M_Top;
+    QVERIFY(Fixture::chooseFromMenu(menu->ToolButton2, {menu->N_ZD}));
+    auto *view = qobject_cast<QWebEngineView *>(F_Main->WB_Web->view());
+    QVERIFY(view);
+    QWebEnginePage *p = view->page();
+    QTRY_COMPARE_WITH_TIMEOUT(js(p, QStringLiteral("document.documentElement.dataset.state")), QStringLiteral("ready"), 30000);
+
+    const QStringList sections = PageScript::run(p, QStringLiteral(
+        "[...document.querySelectorAll('#browse section h2')].map((h) => h.textContent.trim())")).toStringList();
+    QVERIFY2(sections.size() >= 11, qPrintable(sections.join(QLatin1Char('|'))));
+    const QStringList everyday = {QStringLiteral("动物"), QStringLiteral("食物"), QStringLiteral("交通"), QStringLiteral("家庭"),
+                                  QStringLiteral("学校"), QStringLiteral("身体"), QStringLiteral("颜色"), QStringLiteral("数字"),
+                                  QStringLiteral("天气"), QStringLiteral("衣服")};
+    for (int i = 0; i < everyday.size(); ++i)
+        QVERIFY2(sections.at(i).contains(everyday.at(i)), qPrintable(sections.at(i)));
+    QCOMPARE(sections.last(), QStringLiteral("更多图片"));
+
+    // Each topic's words, as its own view draws them, go from the commonest
+    // (the word list's own order) down.
+    const QString order = QStringLiteral(R"((async () => {
+        const data = await (await fetch('data/words.json')).json();
+        const at = new Map(data.rows.map((r, i) => [r[data.columns.indexOf('word')], i]));
+        const out = [];
+        for (const b of document.querySelectorAll('#topics button[data-topic]')) {
+            if (b.dataset.topic === 'all' || b.dataset.topic === 'more') continue;
+            b.click();
+            const ranks = [...document.querySelectorAll('#results .entry')].map((c) => at.get(c.dataset.word));
+            const sorted = ranks.every((r, i) => r !== undefined && (i === 0 || ranks[i - 1] < r));
+            out.push(b.dataset.topic + ':' + ranks.length + ':' + sorted);
+        }
+        document.querySelector('#topics [data-topic=all]').click();
+        document.title = out.join(' ');
+    })(), 0)");
+    js(p, order);
+    QTRY_VERIFY_WITH_TIMEOUT(js(p, QStringLiteral("document.title")).contains(QStringLiteral(":")), 30000);
+    const QStringList topics = js(p, QStringLiteral("document.title")).split(QLatin1Char(' '));
+    QVERIFY(topics.size() >= 10);
+    for (const QString &t : topics) QVERIFY2(t.endsWith(QStringLiteral(":true")) && !t.contains(QStringLiteral(":0:")), qPrintable(t));
+    QTRY_COMPARE_WITH_TIMEOUT(js(p, kView), QStringLiteral("browse"), 10000);
+
+    F_Main->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(F_Main, 15000));
+    view->setFocus();
+    QTRY_VERIFY_WITH_TIMEOUT(view->focusProxy() && view->focusProxy()->hasFocus(), 10000);
+    QWidget *keys = view->focusProxy();
+    js(p, QStringLiteral("document.getElementById('q').focus(); 0"));
+    QTRY_COMPARE_WITH_TIMEOUT(js(p, QStringLiteral("document.activeElement.id")), QStringLiteral("q"), 10000);
+
+    const QString at = QStringLiteral("(() => { const r = document.activeElement.getBoundingClientRect(); "
+                                      "return [Math.round(r.left), Math.round(r.top)].join(','); })()");
+    auto place = [&] {
+        const QStringList xy = js(p, at).split(QLatin1Char(','));
+        return QPoint(xy.value(0).toInt(), xy.value(1).toInt());
+    };
+    QTest::keyClick(keys, Qt::Key_Down);
+    const QString first = QStringLiteral("document.querySelector('#browse .entry').dataset.word");
+    QTRY_COMPARE_WITH_TIMEOUT(js(p, kFocused), js(p, first), 10000);
+    const QPoint a = place();
+    QTest::keyClick(keys, Qt::Key_Right);
+    QTRY_VERIFY_WITH_TIMEOUT(place().x() > a.x(), 10000);
+    QCOMPARE(place().y(), a.y());
+    QTest::keyClick(keys, Qt::Key_Left);
+    QTRY_COMPARE_WITH_TIMEOUT(place(), a, 10000);
+    QTest::keyClick(keys, Qt::Key_Down);
+    QTRY_VERIFY_WITH_TIMEOUT(place().y() > a.y(), 10000);
+    QCOMPARE(place().x(), a.x());
+    const QString word = js(p, kFocused);
+
+    QTest::keyClick(keys, Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(js(p, kView), QStringLiteral("entry"), 10000);
+    QCOMPARE(js(p, QStringLiteral("document.getElementById('entry').dataset.word")), word);
+    QTest::keyClick(keys, Qt::Key_Escape);
+    QTRY_COMPARE_WITH_TIMEOUT(js(p, kView), QStringLiteral("browse"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(js(p, kFocused), word, 10000);
+    // Up from the first row goes back to the search box.
+    QTest::keyClick(keys, Qt::Key_Up);
+    QTest::keyClick(keys, Qt::Key_Up);
+    QTRY_COMPARE_WITH_TIMEOUT(js(p, QStringLiteral("document.activeElement.id")), QStringLiteral("q"), 10000);
 }
 
 void TestDictionary::labelsClearOfPictures_data()
