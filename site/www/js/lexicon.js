@@ -77,6 +77,7 @@ export const PICTURES = Object.freeze({
   // things, school, places
   ball: '⚽', football: '⚽', soccer: '⚽', clock: '🕐', phone: '📱', computer: '💻', car: '🚗', ship: '🚢',
   plane: '✈️', airplane: '✈️', bike: '🚲', bicycle: '🚲', train: '🚆', boat: '⛵', taxi: '🚕', subway: '🚇',
+  bus: '🚌', teacher: '🧑‍🏫', student: '🧑‍🎓', apple: '🍎',
   school: '🏫', hospital: '🏥', home: '🏠', house: '🏠', city: '🏙️', office: '🏢', shop: '🏪', museum: '🏛️',
   bridge: '🌉', restaurant: '🍽️', paper: '📄', music: '🎵', art: '🎨', test: '📝', exam: '📝',
   homework: '📝', library: '📚', ruler: '📏', question: '❓', bag: '👜', math: '🧮',
