@@ -273,7 +273,9 @@ test('a picture is given to a word only where it shows the word\'s main sense', 
   }
   assert.ok(lex.pictureOf.size > 300, String(lex.pictureOf.size));
   for (const w of ['table', 'fan']) assert.equal(lex.pictureOf.get(w), undefined, w);
-  for (const [w, p] of [['dog', '🐕'], ['cat', '🐈'], ['bus', '🚌'], ['apple', '🍎'], ['teacher', '🧑‍🏫'], ['one', '1️⃣']]) {
+  // Found by name and meaning (elephant, banana, pencil) or given by hand.
+  for (const [w, p] of [['elephant', '🐘'], ['banana', '🍌'], ['pencil', '✏️'], ['hospital', '🏥'], ['dog', '🐕'],
+    ['cat', '🐈'], ['bus', '🚌'], ['apple', '🍎'], ['teacher', '🧑‍🏫'], ['one', '1️⃣']]) {
     assert.equal(lex.pictureOf.get(w)?.emoji, p, w);
   }
 });
