@@ -303,6 +303,15 @@ function renderResults(query) {
   else drawPictures();
 }
 
+// The sentence with the word (or one of its forms) in bold where it stands.
+function marked(sentence, words) {
+  const alternatives = [...new Set(words.filter(Boolean))].sort((a, b) => b.length - a.length)
+    .map((w) => w.replace(/[.*+?^${}()|[\]\\]/g, '\\$&'));
+  if (!alternatives.length) return [sentence];
+  const parts = sentence.split(new RegExp(`\\b(${alternatives.join('|')})\\b`, 'i'));
+  return parts.map((part, i) => (i % 2 ? el('b', {}, part) : part));
+}
+
 function speakButton(word) {
   const button = el('button', {
     type: 'button', id: 'speak', class: 'speak', title: `朗读 ${word}`, 'aria-label': `朗读 ${word}`,
@@ -357,7 +366,7 @@ function renderEntry(word) {
     el('ol', { class: 'senses' }, ...e.senses.map((s) => el('li', {},
       s.pos ? el('span', { class: 'pos' }, s.pos) : null, s.meaning))),
     e.example ? el('p', { class: 'example' }, el('span', { class: 'label' }, '例句'),
-      el('span', { lang: 'en' }, e.example)) : null,
+      el('span', { lang: 'en' }, ...marked(e.example, [e.word, ...item.forms]))) : null,
     e.exams.length ? el('p', { class: 'exams' }, el('span', { class: 'label' }, '考试'),
       ...e.exams.map((x) => el('span', { class: 'tag' }, x))) : null,
     e.family ? el('p', { class: 'family' }, el('span', { class: 'label' }, '构词'), '由 ',
