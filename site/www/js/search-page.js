@@ -1,6 +1,7 @@
 // The 图文字典 page: wires the search box, the category buttons and the
 // result list to dictionary.js.
 
+import { el } from './lib/dom.js';
 import { buildIndex, buildWordIndex, isChinese, lookupWord, normalize, search, suggest } from './dictionary.js';
 
 const PAGE_SIZE = 60;
@@ -32,18 +33,6 @@ let group = null; // group index, or null for all
 let current = [];
 let shown = 0;
 let renderToken = 0;
-
-function el(tag, props = {}, ...children) {
-  const node = document.createElement(tag);
-  for (const [k, v] of Object.entries(props)) {
-    if (k === 'class') node.className = v;
-    else if (k === 'dataset') Object.assign(node.dataset, v);
-    else if (k.startsWith('on')) node.addEventListener(k.slice(2), v);
-    else node.setAttribute(k, v);
-  }
-  for (const c of children) if (c !== null && c !== undefined) node.append(c);
-  return node;
-}
 
 // The English name with the typed words marked where they start a word.
 function highlighted(text, query) {

@@ -2,16 +2,14 @@
 // and plays it with the mouse and the keyboard. The rules, the dealing and
 // the stored progress live in the modules beside this one.
 
+import { el } from '../lib/dom.js';
+import { makeRandom, randomSeed } from '../lib/random.js';
+import { pageStorage } from '../lib/storage.js';
 import { dealBoard, LEVELS, reshuffle } from './deal.js';
-import { makeRandom, randomSeed } from './random.js';
+import { finishGame, HINT_COST, newGame, noteMiss, scoreHint, scorePair } from './game.js';
 import { removablePairs, remove, tileAt, tilesLeft, tryPair } from './rules.js';
 import { loadProgress, recordFinish, recordHinted, saveProgress } from './storage.js';
 import { dealableWords, levelBand, levelCount, pickWords } from './words.js';
-
-const PAIR_POINTS = 10;
-const HINT_COST = 5;
-// Seconds per pair under which the rest of the time earns a bonus point.
-const BONUS_SECONDS_PER_PAIR = 4;
 
 const $ = (id) => document.getElementById(id);
 const area = $('area');
@@ -25,13 +23,7 @@ const hintButton = $('hint');
 const restartButton = $('restart');
 const finishEl = $('finish');
 
-const storage = (() => {
-  try {
-    return window.localStorage;
-  } catch {
-    return null;
-  }
-})();
+const storage = pageStorage();
 
 let words = [];
 let levels = 0;
@@ -39,17 +31,6 @@ let progress = null;
 let game = null;
 let tileEls = new Map();
 let messageTimer = 0;
-
-function el(tag, props = {}, ...children) {
-  const node = document.createElement(tag);
-  for (const [k, v] of Object.entries(props)) {
-    if (k === 'class') node.className = v;
-    else if (k === 'dataset') Object.assign(node.dataset, v);
-    else node.setAttribute(k, v);
-  }
-  for (const c of children) if (c !== null && c !== undefined) node.append(c);
-  return node;
-}
 
 function say(text, { error = false, stay = false } = {}) {
   clearTimeout(messageTimer);
@@ -79,20 +60,9 @@ function start(level) {
     say('这一关的单词不够，无法发牌。', { error: true, stay: true });
     return;
   }
-  game = {
-    level,
-    seed,
-    rng,
-    words: chosen,
-    board: dealBoard(chosen, shape.rows, shape.cols, rng),
-    score: 0,
-    startedAt: performance.now(),
-    finishedMs: null,
-    selected: null,
-    cursor: null,
-    hint: null,
-    hinted: new Set(),
-  };
+  game = newGame({
+    level, seed, rng, words: chosen, board: dealBoard(chosen, shape.rows, shape.cols, rng), startedAt: performance.now(),
+  });
   finishEl.hidden = true;
   boardEl.inert = false;
   fillLevelSelect();
@@ -250,6 +220,7 @@ function choose(id) {
   const result = tryPair(game.board, there, here);
   setSelected(null);
   if (!result.ok) {
+    noteMiss(game, a, b);
     for (const t of [first, id]) {
       const e = tileEls.get(t);
       e.classList.remove('nope');
@@ -272,7 +243,7 @@ function choose(id) {
     setTimeout(() => e.remove(), 300);
   }
   if (game.hint && game.hint.includes(first)) game.hint = null;
-  game.score += PAIR_POINTS;
+  scorePair(game);
   moveCursorOffGone();
   afterRemoval();
   updateBar();
@@ -310,19 +281,15 @@ function hint() {
   game.hint = tiles.map((t) => t.id);
   for (const t of tiles) tileEls.get(t.id).classList.add('hint');
   const w = game.words.find((x) => x.pair === tiles[0].pair);
-  game.hinted.add(w.pair);
+  scoreHint(game, w.pair);
   recordHinted(progress, w.word, w.meaning);
   saveProgress(storage, progress);
-  game.score = Math.max(0, game.score - HINT_COST);
   updateBar();
   say(`提示：闪烁的两个词是一对（扣 ${HINT_COST} 分）。`);
 }
 
 function finish() {
-  game.finishedMs = performance.now() - game.startedAt;
-  const seconds = Math.round(game.finishedMs / 1000);
-  const bonus = Math.max(0, game.words.length * BONUS_SECONDS_PER_PAIR - seconds);
-  game.score += bonus;
+  const bonus = finishGame(game, performance.now() - game.startedAt);
   const before = progress.best[game.level];
   recordFinish(progress, game.level, game.finishedMs, levels);
   saveProgress(storage, progress);
