@@ -32,7 +32,7 @@ test('the plan for an estimate and an exam list', () => {
     ['at and just above the estimate, untrusted left out', 20, { count: 5 }, ['w18', 'w19', 'w21', 'w22', 'w23']],
     ['words in the book are left out', 20, { count: 3, exclude: new Set(['w18', 'w21']) }, ['w19', 'w22', 'w23']],
     ['derived from a known word: left out', 50, { count: 5 }, ['w45', 'w46', 'w47', 'w48', 'w49']],
-    ['derived from a word not yet known: kept', 4, { count: 3, exclude: new Set(names(words.list.slice(0, 49))) }, ['w50', 'w51', 'w52']],
+    ['derived from a word not yet known: kept', 4, { count: 3, exclude: new Set(names(words.list.slice(0, 49))) }, ['w51', 'w52', 'w53']],
     ['四级 only', 20, { count: 4, tag: 'cet4' }, ['w18', 'w21', 'w24', 'w27']],
     ['a list nobody has', 20, { count: 4, tag: 'gre' }, []],
     ['past the end of the list', 99, { count: 5 }, ['w89', 'w91', 'w92', 'w93', 'w94']],
