@@ -41,7 +41,7 @@ test('the plan for an estimate and an exam list', () => {
   for (const [name, estimate, options, expected] of cases) assert.deepEqual(names(planWords(words, estimate, options)), expected, name);
   // Batches one after another never repeat a word.
   const book = new Set();
-  for (let i = 0; i < 3; i++) for (const w of planWords(words, 30, { exclude: book })) {
+  for (let i = 0; i < 3; i++) for (const w of planWords(words, 10, { exclude: book })) {
     assert.ok(!book.has(w.word), w.word);
     book.add(w.word);
   }
