@@ -38,7 +38,9 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "page did not get ready\n");
             QCoreApplication::exit(1);
         }
-        view.page()->runJavaScript(QStringLiteral("(document.documentElement && document.documentElement.dataset.state) || ''"),
+        view.page()->runJavaScript(QStringLiteral(
+            "(() => { const h = document.documentElement; if (!h) return '';"
+            " return h.dataset.state || (document.readyState === 'complete' && !h.hasAttribute('data-state') ? 'ready' : ''); })()"),
                                    [&](const QVariant &v) {
             const QString state = v.toString();
             if (state != QLatin1String("ready") && state != QLatin1String("start") && state != QLatin1String("result")

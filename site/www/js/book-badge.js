@@ -28,7 +28,16 @@ function start() {
   const link = document.getElementById('book-link');
   if (!link) return;
   const book = openBook(pageStorage());
-  const update = () => showCount(link, bookCount(book));
+  const tile = document.getElementById('book-tool-count');
+  const update = () => {
+    const n = bookCount(book);
+    showCount(link, n);
+    if (tile) {
+      tile.textContent = String(n);
+      tile.hidden = n === 0;
+      tile.title = `今天有 ${n} 个单词要复习`;
+    }
+  };
   update();
   watchBook(book, update);
   // The count changes when the study day turns, with the page left open.
