@@ -3,8 +3,9 @@
 // words: the words the learner missed (strings, or objects with .word);
 // source: 'slow' (详细测试), 'quick' (快速测试, only real words near the
 // learner's level are offered), 'llk' or 'plan'; estimate: the vocabulary
-// estimate the plan starts from (null: none yet). The learner adds the
-// missed words all at once or one by one, and the plan's words in batches.
+// estimate the plan starts from (null: none yet); plan: false leaves the
+// plan out. The learner adds the missed words all at once or one by one,
+// and the plan's words in batches.
 
 import { EXAM_TAGS, fetchJSON, readWords } from './lexicon.js';
 import { el } from './lib/dom.js';
@@ -41,7 +42,7 @@ function wordButton(book, word, source, onAdded) {
   return b;
 }
 
-export async function renderOffer(container, { words = [], source = 'slow', estimate = null } = {}) {
+export async function renderOffer(container, { words = [], source = 'slow', estimate = null, plan = true } = {}) {
   const book = openBook(pageStorage());
   const data = await loadWords();
   container.classList.add('offer');
@@ -84,6 +85,10 @@ export async function renderOffer(container, { words = [], source = 'slow', esti
     update();
   }
 
+  if (!plan) {
+    container.replaceChildren(...parts);
+    return;
+  }
   // The plan: the next batch of words at and just above the estimate.
   const planBox = el('div', { class: 'plan', id: 'plan' });
   const tagSelect = el('select', { id: 'plan-list' },

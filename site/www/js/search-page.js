@@ -2,6 +2,8 @@
 // result list to dictionary.js.
 
 import { el } from './lib/dom.js';
+import { pageStorage } from './lib/storage.js';
+import { openBook } from './wordbook.js';
 import { buildIndex, buildWordIndex, isChinese, lookupWord, normalize, search, suggest } from './dictionary.js';
 
 const PAGE_SIZE = 60;
@@ -34,6 +36,34 @@ let current = [];
 let shown = 0;
 let renderToken = 0;
 
+const book = openBook(pageStorage());
+
+// 加入生词本 for a word of the word list; pressed again, it takes the word out.
+function bookButton(word, small = false) {
+  const b = el('button', { type: 'button', class: small ? 'add-book small' : 'add-book', dataset: { word } });
+  const draw = () => {
+    const has = book.has(word);
+    b.textContent = has ? (small ? '✓ 生词本' : '✓ 已在生词本') : (small ? '+ 生词本' : '+ 加入生词本');
+    b.setAttribute('aria-pressed', String(has));
+    b.title = has ? `${word} 已在生词本里（再点一下移除）` : `把 ${word} 加入生词本`;
+  };
+  b.addEventListener('click', (ev) => {
+    ev.stopPropagation();
+    if (book.has(word)) book.remove(word);
+    else book.add(word, 'dict');
+    draw();
+  });
+  draw();
+  return b;
+}
+
+// The word-list entry an English picture name is, when it is one word.
+function listedWord(name) {
+  if (!wordIndex || /\s/.test(name)) return null;
+  const found = wordIndex.byWord.get(name) || wordIndex.byWord.get(name.toLowerCase());
+  return found ? found.word : null;
+}
+
 // The English name with the typed words marked where they start a word.
 function highlighted(text, query) {
   const tokens = normalize(query).split(' ').filter((t) => t && !isChinese(t));
@@ -62,6 +92,7 @@ function highlighted(text, query) {
 
 function entryCard(entry, query) {
   const keywords = [entry.keywordsEn.join(', '), entry.keywordsZh.join('、')].filter(Boolean).join(' · ');
+  const listed = listedWord(entry.en);
   return el('article', {
     class: 'entry',
     dataset: { emoji: entry.emoji },
@@ -72,7 +103,8 @@ function entryCard(entry, query) {
   el('div', { class: 'text' },
     el('div', { class: 'en', lang: 'en' }, highlighted(entry.en, query)),
     el('div', { class: 'zh' }, entry.zh),
-    keywords ? el('div', { class: 'kw' }, keywords) : null));
+    keywords ? el('div', { class: 'kw' }, keywords) : null,
+    listed ? bookButton(listed, true) : null));
 }
 
 function renderCategories() {
@@ -135,7 +167,7 @@ function meaningNote(query) {
   }
   const f = found[0];
   return el('p', { class: 'meaning' }, el('b', { lang: 'en' }, f.word), f.ipa ? ` /${f.ipa}/` : '', ' 的中文意思：',
-    el('b', {}, f.meanings.join('、')), '。图文字典里暂时还没有它的图片。');
+    el('b', {}, f.meanings.join('、')), '。图文字典里暂时还没有它的图片。', bookButton(f.word));
 }
 
 // The typed English word itself, with its pronunciation and meanings, above
@@ -150,7 +182,7 @@ function renderWordLine(query) {
   const f = found[0];
   wordEl.replaceChildren(el('b', { lang: 'en' }, f.word),
     f.ipa ? el('span', { class: 'ipa', lang: 'en-fonipa' }, `/${f.ipa}/`) : '',
-    el('span', {}, f.meanings.join('、')));
+    el('span', {}, f.meanings.join('、')), bookButton(f.word));
   wordEl.hidden = false;
 }
 
@@ -269,7 +301,16 @@ async function start() {
   document.documentElement.dataset.state = 'ready';
   // The word list is only needed for the line above the results; fetched
   // once the pictures are usable.
-  loadWordIndex().then((wi) => { if (wi) renderWordLine(box.value); });
+  // Then the pictures named by one listed word get their 加入生词本.
+  loadWordIndex().then((wi) => {
+    if (!wi) return;
+    renderWordLine(box.value);
+    for (const card of resultsEl.querySelectorAll('.entry')) {
+      const found = current.find((r) => r.entry.emoji === card.dataset.emoji);
+      const listed = found && listedWord(found.entry.en);
+      if (listed && !card.querySelector('.add-book')) card.querySelector('.text').append(bookButton(listed, true));
+    }
+  });
 }
 
 start();
