@@ -60,5 +60,8 @@ void TWebBrowser::navigate(const QString &url)
     if (!m_view)
         createView();
     m_factory->navigate(m_view, address);
+    // A page opened by a command takes the keyboard at once: without this
+    // the first page after the start ignores keys until it is clicked.
+    m_view->setFocus(Qt::OtherFocusReason);
     emit navigated(url);
 }

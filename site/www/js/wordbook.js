@@ -21,6 +21,10 @@ export const LOG_KEY = `${BOOK_PREFIX}log`;
 export const SETTINGS_KEY = `${BOOK_PREFIX}settings`;
 const WORD_PREFIX = `${BOOK_PREFIX}w.`;
 export const BOOK_VERSION = 1;
+// Changes made by this page: the browser's storage event only tells the
+// other pages, so the page's other views (the header's count) hear of
+// them through this event on the window.
+export const CHANGE_EVENT = 'qcy-book-change';
 
 export const SOURCES = Object.freeze({
   quick: '快速测试',
@@ -158,7 +162,14 @@ export class WordBook {
 
   write(entry) {
     this.map.set(entry.word, entry);
-    return writeJSON(this.storage, WORD_PREFIX + entry.word, entry);
+    const kept = writeJSON(this.storage, WORD_PREFIX + entry.word, entry);
+    this.announce(WORD_PREFIX + entry.word, JSON.stringify(entry));
+    return kept;
+  }
+
+  announce(key, newValue) {
+    if (typeof globalThis.dispatchEvent !== 'function' || typeof globalThis.CustomEvent !== 'function') return;
+    globalThis.dispatchEvent(new CustomEvent(CHANGE_EVENT, { detail: { key, newValue, book: this } }));
   }
 
   // 'added'; 'exists' when it is there already (its source and date stay);
@@ -186,6 +197,7 @@ export class WordBook {
     const had = this.fresh(word) !== null;
     this.map.delete(word);
     removeKey(this.storage, WORD_PREFIX + word);
+    this.announce(WORD_PREFIX + word, null);
     return had;
   }
 
@@ -205,11 +217,17 @@ export class WordBook {
   }
 }
 
-// Keeps `book` up to date with what other pages write; onChange() after.
+// Keeps `book` up to date with what other pages, and other books of this
+// page, write; onChange() after.
 export function watchBook(book, onChange = () => {}, target = globalThis) {
   target.addEventListener('storage', (ev) => {
     if (ev.storageArea && ev.storageArea !== book.storage) return;
     if (book.sync(ev.key, ev.newValue)) onChange(ev.key);
+  });
+  target.addEventListener(CHANGE_EVENT, (ev) => {
+    const { key, newValue, book: writer } = ev.detail || {};
+    if (writer === book) onChange(key);
+    else if (writer && writer.storage === book.storage && book.sync(key, newValue)) onChange(key);
   });
 }
 
