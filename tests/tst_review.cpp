@@ -196,8 +196,7 @@ void TestReview::missAddAndReview()
     expected.sort();
     QCOMPARE(offered, expected);
     STEP(clickElement(QStringLiteral("#offer-all")));
-    const QString bookWords = QStringLiteral(
-        "Object.keys(localStorage).filter(k => k.startsWith('qcy.v1.book.w.')).map(k => k.slice(14)).sort()");
+    const QString bookWords = QStringLiteral("window.wordBook.snapshot().map(e => e.word).sort()");
     QTRY_COMPARE_WITH_TIMEOUT(run(bookWords).toStringList(), expected, 15000);
     QTRY_COMPARE_WITH_TIMEOUT(run(QStringLiteral("document.getElementById('book-link').dataset.due")).toString(),
                               QString::number(missed.size()), 15000);
@@ -243,9 +242,7 @@ void TestReview::missAddAndReview()
     // was answered at least twice.
     QVERIFY2(answers >= 2 * missed.size(), qPrintable(QString::number(answers)));
     QCOMPARE(run(QStringLiteral("document.getElementById('summary-words').textContent")).toString(), QString::number(missed.size()));
-    const QJsonObject cards = json(QStringLiteral(
-        "Object.fromEntries(Object.keys(localStorage).filter(k => k.startsWith('qcy.v1.book.w.'))"
-        ".map(k => [k.slice(14), JSON.parse(localStorage.getItem(k)).card]))"));
+    const QJsonObject cards = json(QStringLiteral("Object.fromEntries(window.review.snapshot().entries.map(e => [e.word, e.card]))"));
     QCOMPARE(cards.size(), missed.size());
     const double now = run(QStringLiteral("Date.now()")).toDouble();
     for (auto it = cards.begin(); it != cards.end(); ++it) {

@@ -6,13 +6,19 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
 import {
-  BOOK_VERSION, loadLog, loadSettings, logReview, META_KEY, OLD_GAME_KEY, openBook, saveSettings, watchBook,
+  BOOK_VERSION, bucketKey, bucketOf, BUCKETS, formatBucket, loadLog, loadSettings, logReview, META_KEY, OLD_GAME_KEY, openBook,
+  saveSettings, watchBook,
 } from '../../site/www/js/wordbook.js';
 import { brokenStorage, MemoryStorage } from './support/memory-storage.mjs';
 
 const T0 = Date.UTC(2026, 11, 12, 8);
-const key = (w) => `qcy.v1.book.w.${w}`;
-const entryText = (word, extra = {}) => JSON.stringify({ word, source: 'slow', added: T0, known: false, card: null, first: null, ...extra });
+const entry = (word, extra = {}) => ({ word, source: 'slow', added: T0, known: false, card: null, first: null, ...extra });
+// Storage holding these entries, as the book lays them out.
+const storedBook = (entries, more = {}) => {
+  const byKey = {};
+  for (const e of entries) (byKey[bucketKey(e.word)] ||= []).push(e);
+  return { ...Object.fromEntries(Object.entries(byKey).map(([k, es]) => [k, formatBucket(es)])), [META_KEY]: '{"version":1}', ...more };
+};
 const words = (book) => book.entries().map((e) => e.word).sort();
 
 test('add, add twice, remove and mark known', () => {
@@ -59,8 +65,8 @@ test('older data is migrated once', () => {
     // [name, stored before, words after, sources]
     ['nothing stored', {}, []],
     ['the game\'s hinted words', { [OLD_GAME_KEY]: game([{ word: 'cat', meaning: '猫' }, { word: 'dog', meaning: '狗' }]) }, ['cat', 'dog']],
-    ['a word already in the book stays as it is', { [OLD_GAME_KEY]: game([{ word: 'cat', meaning: '猫' }]), [key('cat')]: entryText('cat') },
-      ['cat']],
+    ['a word already in the book stays as it is', (() => { const b = storedBook([entry('cat')], { [OLD_GAME_KEY]: game([{ word: 'cat', meaning: '猫' }]) });
+      delete b[META_KEY]; return b; })(), ['cat']],
     ['corrupt game data brings nothing', { [OLD_GAME_KEY]: '{"hinted": [' }, []],
     ['malformed hinted words are left out', { [OLD_GAME_KEY]: game([null, { word: 5 }, { word: '' }, { word: 'sun', meaning: '太阳' }]) },
       ['sun']],
@@ -70,38 +76,51 @@ test('older data is migrated once', () => {
     const book = openBook(storage, T0);
     assert.deepEqual(words(book), after, name);
     assert.deepEqual(JSON.parse(storage.getItem(META_KEY)), { version: BOOK_VERSION }, name);
-    for (const e of book.entries()) assert.equal(e.source, before[key(e.word)] ? 'slow' : 'llk', name);
+    for (const e of book.entries()) assert.equal(e.source, before[bucketKey(e.word)] ? 'slow' : 'llk', name);
     // Once migrated, a word removed stays removed.
     for (const w of after) book.remove(w);
     assert.deepEqual(words(openBook(storage, T0 + 1)), [], `${name}: opened again`);
   }
   // Data of a newer layout is read, and not marked as older.
-  const newer = new MemoryStorage({ [META_KEY]: '{"version":7}', [OLD_GAME_KEY]: game([{ word: 'cat', meaning: '猫' }]), [key('dog')]: entryText('dog') });
+  const newer = new MemoryStorage(storedBook([entry('dog')], { [META_KEY]: '{"version":7}', [OLD_GAME_KEY]: game([{ word: 'cat', meaning: '猫' }]) }));
   assert.deepEqual(words(openBook(newer, T0)), ['dog']);
   assert.equal(newer.getItem(META_KEY), '{"version":7}');
 });
 
 test('corrupt or foreign values cost only themselves', () => {
+  // Words that share a bucket with "bad", and one elsewhere.
+  const all = Array.from({ length: 4000 }, (_, i) => `w${i}`);
+  const mates = all.filter((w) => bucketOf(w) === bucketOf('bad')).slice(0, 3);
+  const other = all.find((w) => bucketOf(w) !== bucketOf('bad'));
+  const good = [...mates, other].sort();
+  const line = (word, extra) => JSON.stringify([word, 'slow', T0, 0, null, null, ...extra]);
+  const badBucket = (badLine) => `{"version":1,"words":[\n${line(mates[0], [])},\n${badLine},\n${line(mates[1], [])},\n${line(mates[2], [])}\n]}`;
   const cases = [
-    ['not JSON', '{"word": "bad", '],
-    ['JSON of another kind', '[1, 2, 3]'],
-    ['another word under this key', entryText('other')],
-    ['unknown source', entryText('bad', { source: 'web' })],
-    ['no date', entryText('bad', { added: 'today' })],
-    ['a broken review state', entryText('bad', { card: { due: 'soon' } })],
-    ['null', 'null'],
+    // [name, text of the bucket holding "bad" and three other words, words read from it]
+    ['a line that is not JSON', badBucket('["bad", "slow", 17'), mates],
+    ['a line of another kind', badBucket('{"word": "bad"}'), mates],
+    ['unknown source', badBucket(JSON.stringify(['bad', 'web', T0, 0, null, null])), mates],
+    ['no date', badBucket(JSON.stringify(['bad', 'slow', 'today', 0, null, null])), mates],
+    ['a broken review state', badBucket(JSON.stringify(['bad', 'slow', T0, 0, null, ['soon']])), mates],
+    ['cut off half way', badBucket(line('bad', [])).slice(0, -40), mates.slice(0, 2).concat('bad').sort()],
+    ['JSON of another kind', '[1, 2, 3]', []],
+    ['not JSON at all', 'hello', []],
+    ['null', 'null', []],
   ];
-  for (const [name, value] of cases) {
-    const storage = new MemoryStorage({ [key('apple')]: entryText('apple'), [key('bad')]: value, [key('pear')]: entryText('pear'),
-      'qcy.v1.other': '{"x":1}', unrelated: 'text' });
+  for (const [name, text, expected] of cases) {
+    const storage = new MemoryStorage(storedBook([entry(other)], {
+      [bucketKey('bad')]: text, 'qcy.v1.other': '{"x":1}', unrelated: 'text',
+    }));
     const book = openBook(storage, T0);
-    assert.deepEqual(words(book), ['apple', 'pear'], name);
-    // The bad value is left alone until the word is added again.
-    assert.equal(storage.getItem(key('bad')), value, name);
-    assert.equal(book.add('bad', 'dict', T0), 'added', name);
-    assert.deepEqual(words(openBook(storage, T0)), ['apple', 'bad', 'pear'], name);
+    assert.deepEqual(words(book), [...expected, other].sort(), name);
+    // The rest of the bucket is kept when a word is added to it again.
+    assert.equal(book.add('bad', 'dict', T0), expected.includes('bad') ? 'exists' : 'added', name);
+    assert.deepEqual(words(openBook(storage, T0)), [...new Set([...expected, 'bad', other])].sort(), name);
     assert.equal(storage.getItem('unrelated'), 'text', name);
+    assert.equal(storage.getItem('qcy.v1.other'), '{"x":1}', name);
   }
+  assert.deepEqual(good.length, 4);
+  assert.equal(BUCKETS, 64);
   // Storage the browser refuses: an empty book that takes no harm.
   const refused = openBook(brokenStorage, T0);
   assert.equal(refused.size, 0);

@@ -28,6 +28,8 @@ function start() {
   const link = document.getElementById('book-link');
   if (!link) return;
   const book = openBook(pageStorage());
+  // The book as this page sees it, read-only, for the program's tests.
+  window.wordBook = Object.freeze({ snapshot: () => JSON.parse(JSON.stringify(book.entries())) });
   const tile = document.getElementById('book-tool-count');
   const update = () => {
     const n = bookCount(book);

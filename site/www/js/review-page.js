@@ -72,8 +72,7 @@ function intervalText(card, now) {
   return `${(d / 365).toFixed(1)} 年`;
 }
 
-function startSession() {
-  const work = todaysWork(book.entries(), Date.now(), loadSettings(storage).dailyNew);
+function startSession(work = todaysWork(book.entries(), Date.now(), loadSettings(storage).dailyNew)) {
   session = newSession(work);
   session.total = session.queue.length;
   nextCard();
@@ -249,7 +248,7 @@ function drawSummary() {
   }
   if (book.size) {
     parts.push(el('p', { class: 'actions' },
-      work.due.length + work.fresh.length ? el('button', { type: 'button', class: 'primary', id: 'again', onclick: startSession }, '继续复习') : null,
+      work.due.length + work.fresh.length ? el('button', { type: 'button', class: 'primary', id: 'again', onclick: () => startSession() }, '继续复习') : null,
       el('a', { class: 'button', href: '../llk/?level=book', id: 'play-book' }, '用连连看玩我的生词'),
       el('a', { class: 'button', href: '#book' }, '看看单词本')));
   }
@@ -346,8 +345,7 @@ function drawBook() {
 
 // ---- views ----
 
-function updateCounts() {
-  const work = todaysWork(book.entries(), Date.now(), loadSettings(storage).dailyNew);
+function updateCounts(work = todaysWork(book.entries(), Date.now(), loadSettings(storage).dailyNew)) {
   const n = work.due.length + work.fresh.length;
   $('today-count').textContent = String(n);
   $('today-count').hidden = n === 0;
@@ -357,7 +355,7 @@ function updateCounts() {
 
 const VIEWS = ['review', 'book', 'progress'];
 
-function showView() {
+function showView(work) {
   const name = VIEWS.includes(location.hash.slice(1)) ? location.hash.slice(1) : 'review';
   for (const v of VIEWS) {
     $(`view-${v}`).hidden = v !== name;
@@ -367,7 +365,7 @@ function showView() {
   if (name === 'book') drawBook();
   if (name === 'progress') renderProgress($('view-progress'), { book, storage, words });
   if (name === 'review') {
-    if (!session || (!current && session.queue.length === 0)) startSession();
+    if (!session || (!current && session.queue.length === 0)) startSession(work);
     else focusFirst();
   }
 }
@@ -397,6 +395,7 @@ function snapshot() {
     book: book ? book.size : 0,
     queue: session ? session.queue.slice() : [],
     done: session ? session.done : 0,
+    entries: book ? JSON.parse(JSON.stringify(book.entries())) : [],
     current: current ? { word: current.word, kind: current.kind, phase: current.phase, answer: current.quiz ? current.quiz.answer : null } : null,
   };
 }
@@ -404,24 +403,37 @@ function snapshot() {
 async function main() {
   window.review = Object.freeze({ snapshot });
   const started = performance.now();
+  const T = [];
+  const mark = (n) => T.push(`${n}:${(performance.now() - started).toFixed(1)}`);
+  // The word data comes over the network while the book is read.
+  const loading = fetchJSON('../data/words.json');
   book = openBook(storage);
-  const data = await fetchJSON('../data/words.json');
+  mark('open');
+  const data = await loading;
+  mark('fetch');
   if (!data) {
     $('status').textContent = '单词数据载入失败，请刷新页面再试一次。';
     setState('error');
     return;
   }
   words = readWords(data);
+  mark('words');
   $('status').hidden = true;
-  updateCounts();
+  const work = todaysWork(book.entries(), Date.now(), loadSettings(storage).dailyNew);
+  updateCounts(work);
+  mark('counts');
   watchBook(book, () => {
     updateCounts();
     if (document.documentElement.dataset.view === 'book') drawBook();
   });
-  window.addEventListener('hashchange', showView);
+  window.addEventListener('hashchange', () => showView());
   document.addEventListener('keydown', onKey);
-  showView();
+  showView(work);
+  mark('view');
+  document.documentElement.dataset.marks = T.join(' ');
   setState('ready');
+  // For the benchmark: ms from navigation to ready, and of that in this script.
+  document.documentElement.dataset.readyAt = performance.now().toFixed(1);
   document.documentElement.dataset.readyMs = (performance.now() - started).toFixed(1);
   const first = words.list[0];
   if (first) probeSpeech(first.word);

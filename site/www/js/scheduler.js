@@ -49,6 +49,13 @@ export function dayEnd(time) {
   return end.getTime();
 }
 
+// When the study day of `time` began (the last 04:00 local time).
+export function dayStart(time) {
+  const end = new Date(dayEnd(time));
+  end.setDate(end.getDate() - 1);
+  return end.getTime();
+}
+
 // The book keeps plain numbers; ts-fsrs works on Dates.
 function toFsrs(c, now) {
   if (!c) return createEmptyCard(new Date(now));
@@ -105,7 +112,8 @@ export function wordState(entry) {
 // newToday: new words already begun today }. One pass over the book.
 export function todaysWork(entries, now, dailyNew = 20) {
   const end = dayEnd(now);
-  const today = studyDay(now);
+  const start = dayStart(now);
+  const ahead = now + LEARN_AHEAD_MS;
   const due = [];
   const fresh = [];
   let newToday = 0;
@@ -116,9 +124,8 @@ export function todaysWork(entries, now, dailyNew = 20) {
       fresh.push(e);
       continue;
     }
-    if (e.first !== null && studyDay(e.first) === today) newToday++;
-    const limit = c.state === State.Review ? end : now + LEARN_AHEAD_MS;
-    if (c.due < limit) due.push(e);
+    if (e.first !== null && e.first >= start && e.first < end) newToday++;
+    if (c.due < (c.state === State.Review ? end : ahead)) due.push(e);
   }
   due.sort((a, b) => a.card.due - b.card.due);
   fresh.sort((a, b) => a.added - b.added || (a.word < b.word ? -1 : 1));

@@ -1,10 +1,13 @@
 // The learner's word book (生词本): one book for the whole site, over the
-// page's storage. Each word is its own key (BOOK_PREFIX + 'w.' + word), so
-//  - a corrupt or foreign value costs only that one word, never the rest;
-//  - two pages writing at once never overwrite each other's words: every
-//    change reads the word's current value from storage, changes it and
-//    writes it back, and a page learns of another page's changes through
-//    the browser's `storage` event (watchBook).
+// page's storage. The words are spread over BUCKETS keys by a hash of the
+// word (BOOK_PREFIX + 'b.' + n), each a JSON list with one word a line:
+//  - reading 20 000 words is a few dozen reads and parses, not 20 000;
+//  - a value that does not parse is read line by line, so corrupt or
+//    foreign data costs only the lines it spoils, never the rest;
+//  - two pages writing one after another never lose each other's words:
+//    every change reads its bucket afresh from storage, changes the one
+//    word and writes the bucket back, and a page learns of another page's
+//    changes through the browser's `storage` event (watchBook).
 // META_KEY holds the layout's version; openBook() migrates older data the
 // first time it meets it.
 //
@@ -13,13 +16,14 @@
 // ms, `known` is set when the learner marks the word as known, and `card`
 // is the review state the scheduler keeps (null until the first review).
 
-import { PREFIX, readJSON, readText, removeKey, writeJSON } from './lib/storage.js';
+import { PREFIX, readJSON, readText, writeJSON } from './lib/storage.js';
 
 export const BOOK_PREFIX = `${PREFIX}book.`;
 export const META_KEY = `${PREFIX}book`;
 export const LOG_KEY = `${BOOK_PREFIX}log`;
 export const SETTINGS_KEY = `${BOOK_PREFIX}settings`;
-const WORD_PREFIX = `${BOOK_PREFIX}w.`;
+const BUCKET_PREFIX = `${BOOK_PREFIX}b.`;
+export const BUCKETS = 64;
 export const BOOK_VERSION = 1;
 // Changes made by this page: the browser's storage event only tells the
 // other pages, so the page's other views (the header's count) hear of
@@ -38,61 +42,87 @@ export const SOURCES = Object.freeze({
 // there was a book; they are the learner's first 生词.
 export const OLD_GAME_KEY = 'qingchuanye.llk';
 
+// Which bucket a word lives in; part of the layout, so it never changes.
+export function bucketOf(word) {
+  let h = 0;
+  for (let i = 0; i < word.length; i++) h = (Math.imul(h, 31) + word.charCodeAt(i)) >>> 0;
+  return h % BUCKETS;
+}
+
+export const bucketKey = (word) => BUCKET_PREFIX + bucketOf(word);
+
 const CARD_FIELDS = ['due', 'stability', 'difficulty', 'elapsed', 'scheduled', 'reps', 'lapses', 'state', 'steps'];
+const round = (x) => Math.round(x * 1e4) / 1e4;
 
-function validCard(c) {
-  if (c === null) return true;
-  if (!c || typeof c !== 'object' || Array.isArray(c)) return false;
-  if (!CARD_FIELDS.every((f) => Number.isFinite(c[f]))) return false;
-  return c.last === null || Number.isFinite(c.last);
+// An entry as one short line: [word, source, added, known, first, card],
+// card as [due, stability, difficulty, elapsed, scheduled, reps, lapses,
+// state, steps, last] or null.
+function pack(e) {
+  const c = e.card;
+  return [e.word, e.source, e.added, e.known ? 1 : 0, e.first,
+    c ? [c.due, round(c.stability), round(c.difficulty), c.elapsed, c.scheduled, c.reps, c.lapses, c.state, c.steps, c.last] : null];
 }
 
-// A stored value as an entry, or null when it is not one of ours.
-export function parseEntry(word, text) {
-  if (typeof text !== 'string') return null;
-  let v;
-  try {
-    v = JSON.parse(text);
-  } catch {
-    return null;
-  }
-  if (!v || typeof v !== 'object' || Array.isArray(v) || v.word !== word) return null;
-  if (!Object.hasOwn(SOURCES, v.source) || !Number.isFinite(v.added)) return null;
-  const card = v.card === undefined ? null : v.card;
-  if (!validCard(card)) return null;
-  return {
-    word,
-    source: v.source,
-    added: v.added,
-    known: v.known === true,
-    card,
-    first: Number.isFinite(v.first) ? v.first : null,
-  };
+function unpackCard(a) {
+  if (a === null) return null;
+  if (!Array.isArray(a) || a.length !== 10) return undefined;
+  for (let i = 0; i < 9; i++) if (!Number.isFinite(a[i])) return undefined;
+  if (a[9] !== null && !Number.isFinite(a[9])) return undefined;
+  const card = { last: a[9] };
+  CARD_FIELDS.forEach((f, i) => { card[f] = a[i]; });
+  return card;
 }
 
-function keysOf(storage) {
-  const keys = [];
+// A stored line as an entry, or null when it is not one of ours.
+export function unpack(a) {
+  if (!Array.isArray(a) || a.length !== 6) return null;
+  const [word, source, added, known, first, c] = a;
+  if (typeof word !== 'string' || !word || !Object.hasOwn(SOURCES, source) || !Number.isFinite(added)) return null;
+  const card = unpackCard(c);
+  if (card === undefined) return null;
+  return { word, source, added, known: known === 1, card, first: Number.isFinite(first) ? first : null };
+}
+
+export function formatBucket(entries) {
+  return `{"version":${BOOK_VERSION},"words":[\n${entries.map((e) => JSON.stringify(pack(e))).join(',\n')}\n]}`;
+}
+
+// The entries of a stored bucket; what cannot be read is left out.
+export function parseBucket(text) {
+  if (typeof text !== 'string') return [];
+  let lines = null;
   try {
-    for (let i = 0; i < storage.length; i++) keys.push(storage.key(i));
+    const v = JSON.parse(text);
+    lines = v && typeof v === 'object' && Array.isArray(v.words) ? v.words : [];
   } catch {
-    /* what could be listed */
+    // Damaged: every whole line that still reads is kept.
+    lines = [];
+    for (const line of text.split('\n')) {
+      const t = line.trim().replace(/,$/, '');
+      if (!t.startsWith('[')) continue;
+      try {
+        lines.push(JSON.parse(t));
+      } catch {
+        /* this line is lost */
+      }
+    }
   }
-  return keys;
+  const out = [];
+  for (const a of lines) {
+    const e = unpack(a);
+    if (e) out.push(e);
+  }
+  return out;
 }
 
 // Data older than this layout, brought in once.
 const MIGRATIONS = [
   // Nothing (or the game's own list) → 1: the game's hinted words become
   // entries from 连连看, added when they are met.
-  (storage, now) => {
-    const old = readJSON(storage, OLD_GAME_KEY);
+  (book, now) => {
+    const old = readJSON(book.storage, OLD_GAME_KEY);
     const hinted = old && typeof old === 'object' && Array.isArray(old.hinted) ? old.hinted : [];
-    for (const h of hinted) {
-      if (!h || typeof h.word !== 'string' || !h.word) continue;
-      const key = WORD_PREFIX + h.word;
-      if (readText(storage, key) !== null) continue;
-      writeJSON(storage, key, { word: h.word, source: 'llk', added: now, known: false, card: null, first: null });
-    }
+    for (const h of hinted) if (h && typeof h.word === 'string' && h.word) book.add(h.word, 'llk', now);
   },
 ];
 
@@ -105,41 +135,48 @@ export function storedVersion(storage) {
 // reads every word. A newer layout's data is read as far as it is
 // understood and never rewritten as older.
 export function openBook(storage, now = Date.now()) {
+  const book = new WordBook(storage);
   const version = storedVersion(storage);
   if (storage && version < BOOK_VERSION) {
-    for (let v = version; v < BOOK_VERSION; v++) MIGRATIONS[v](storage, now);
+    for (let v = version; v < BOOK_VERSION; v++) MIGRATIONS[v](book, now);
     writeJSON(storage, META_KEY, { version: BOOK_VERSION });
   }
-  return new WordBook(storage);
+  return book;
 }
 
 export class WordBook {
   constructor(storage) {
     this.storage = storage;
     this.map = new Map();
+    this.inBucket = Array.from({ length: BUCKETS }, () => new Set());
     this.reload();
   }
 
   reload() {
     this.map.clear();
-    if (!this.storage) return;
-    for (const key of keysOf(this.storage)) {
-      if (typeof key !== 'string' || !key.startsWith(WORD_PREFIX)) continue;
-      const word = key.slice(WORD_PREFIX.length);
-      const entry = parseEntry(word, readText(this.storage, key));
-      if (entry) this.map.set(word, entry);
+    for (let b = 0; b < BUCKETS; b++) this.takeBucket(b, this.storage ? readText(this.storage, BUCKET_PREFIX + b) : null);
+  }
+
+  // Replaces what this book holds of bucket b by the stored text.
+  takeBucket(b, text) {
+    for (const w of this.inBucket[b]) this.map.delete(w);
+    const words = new Set();
+    for (const e of parseBucket(text)) {
+      if (bucketOf(e.word) !== b) continue;
+      this.map.set(e.word, e);
+      words.add(e.word);
     }
+    this.inBucket[b] = words;
   }
 
   // Another page changed `key` (the browser's storage event): take its
   // value; a null key means storage was cleared.
   sync(key, newValue) {
     if (key === null) { this.reload(); return true; }
-    if (typeof key !== 'string' || !key.startsWith(WORD_PREFIX)) return false;
-    const word = key.slice(WORD_PREFIX.length);
-    const entry = newValue === null ? null : parseEntry(word, newValue);
-    if (entry) this.map.set(word, entry);
-    else this.map.delete(word);
+    if (typeof key !== 'string' || !key.startsWith(BUCKET_PREFIX)) return false;
+    const b = Number(key.slice(BUCKET_PREFIX.length));
+    if (!Number.isInteger(b) || b < 0 || b >= BUCKETS) return false;
+    this.takeBucket(b, newValue);
     return true;
   }
 
@@ -152,19 +189,32 @@ export class WordBook {
   entries() { return [...this.map.values()]; }
 
   // The word's value as storage has it now, which another page may have
-  // changed since this one read it.
+  // changed since this one read it (its whole bucket is read again).
   fresh(word) {
-    const entry = parseEntry(word, readText(this.storage, WORD_PREFIX + word));
-    if (entry) this.map.set(word, entry);
-    else this.map.delete(word);
-    return entry;
+    const b = bucketOf(word);
+    this.takeBucket(b, this.storage ? readText(this.storage, BUCKET_PREFIX + b) : null);
+    return this.get(word);
+  }
+
+  saveBucket(b) {
+    const key = BUCKET_PREFIX + b;
+    const text = formatBucket([...this.inBucket[b]].map((w) => this.map.get(w)));
+    let kept = false;
+    try {
+      this.storage.setItem(key, text);
+      kept = true;
+    } catch {
+      /* full or refused: kept in this page only */
+    }
+    this.announce(key, text);
+    return kept;
   }
 
   write(entry) {
+    const b = bucketOf(entry.word);
     this.map.set(entry.word, entry);
-    const kept = writeJSON(this.storage, WORD_PREFIX + entry.word, entry);
-    this.announce(WORD_PREFIX + entry.word, JSON.stringify(entry));
-    return kept;
+    this.inBucket[b].add(entry.word);
+    return this.saveBucket(b);
   }
 
   announce(key, newValue) {
@@ -194,11 +244,12 @@ export class WordBook {
   }
 
   remove(word) {
-    const had = this.fresh(word) !== null;
+    if (!this.fresh(word)) return false;
+    const b = bucketOf(word);
     this.map.delete(word);
-    removeKey(this.storage, WORD_PREFIX + word);
-    this.announce(WORD_PREFIX + word, null);
-    return had;
+    this.inBucket[b].delete(word);
+    this.saveBucket(b);
+    return true;
   }
 
   markKnown(word, known = true) {
