@@ -6,9 +6,6 @@ import { fetchJSON, meaningsWithPos, readDetails, readWords } from './lexicon.js
 import { el } from './lib/dom.js';
 import { makeRandom, randomSeed } from './lib/random.js';
 import { pageStorage } from './lib/storage.js';
-import { renderOffer } from './offer.js';
-import { renderProgress } from './progress-view.js';
-import { latestEstimate } from './results.js';
 import { listenChoices, meaningChoices, newSession, quizKind, recordAnswer, recordQuiz } from './review.js';
 import { GRADES, preview, review, State, studyDay, todaysWork, wordState } from './scheduler.js';
 import { loadSettings, logReview, openBook, saveSettings, SOURCES, watchBook } from './wordbook.js';
@@ -18,7 +15,10 @@ const storage = pageStorage();
 const rng = makeRandom(randomSeed());
 
 let book = null;
+// The word data: the first card is shown from the book alone, and its
+// pronunciation, meanings and quizzes follow once this has come.
 let words = null;
+let wordsReady = null;
 let details = new Map();
 let session = null;
 // The card on screen: { word, entry, w, kind: null|'meaning'|'listen', phase:
@@ -94,9 +94,9 @@ function nextCard() {
   while (session.queue.length) {
     const word = session.queue[0];
     const entry = book.get(word);
-    const w = words.byWord.get(word);
+    const w = words ? words.byWord.get(word) : { word, ipa: '', meanings: [], pos: [] };
     if (entry && !entry.known && w) {
-      const kind = quizKind(entry, rng, !speechBroken);
+      const kind = words ? quizKind(entry, rng, !speechBroken) : null;
       current = { word, entry, w, kind, phase: kind ? 'quiz' : 'question', shownAt: performance.now(), quiz: null };
       if (kind) current.quiz = kind === 'listen' ? listenChoices(words, w, rng) : meaningChoices(words, w, rng);
       if (current.quiz && current.quiz.choices.length < 4) { current.kind = null; current.phase = 'question'; }
@@ -125,7 +125,9 @@ function answerBlock() {
   const { w, word } = current;
   const example = details.get(word)?.example;
   return el('div', { class: 'answer', id: 'answer' },
-    el('ul', { class: 'meanings' }, ...meaningsWithPos(w).map((m) => el('li', {}, m.pos ? el('i', {}, m.pos) : null, m.meaning))),
+    w.meanings.length
+      ? el('ul', { class: 'meanings' }, ...meaningsWithPos(w).map((m) => el('li', {}, m.pos ? el('i', {}, m.pos) : null, m.meaning)))
+      : el('p', { class: 'fine' }, '（词表里没有这个词的释义）'),
     example ? el('p', { class: 'example', lang: 'en' }, example) : null);
 }
 
@@ -187,6 +189,12 @@ function focusFirst() {
 
 function showAnswer() {
   if (!current || current.phase !== 'question') return;
+  if (!words) {
+    // The meanings are on their way; the answer shows as they come.
+    const asked = current;
+    wordsReady.then(() => { if (current === asked) showAnswer(); });
+    return;
+  }
   current.phase = 'answer';
   drawCard();
   speak(current.word);
@@ -232,7 +240,7 @@ function drawSummary() {
         el('a', { class: 'button', href: '../search.php' }, '查字典')));
     const offer = el('div', {});
     parts.push(offer);
-    renderOffer(offer, { words: [], source: 'plan', estimate: latestEstimate(storage) });
+    showOffer(offer);
   } else if (session && session.done) {
     const g = session.grades;
     parts.push(el('h2', { id: 'summary-title' }, '今天的复习完成了 🎉'),
@@ -259,6 +267,12 @@ function drawSummary() {
 }
 
 // ---- the book ----
+
+// The plan's offer, and progress, are loaded when first shown.
+async function showOffer(container) {
+  const [{ renderOffer }, { latestEstimate }] = await Promise.all([import('./offer.js'), import('./results.js')]);
+  renderOffer(container, { words: [], source: 'plan', estimate: latestEstimate(storage) });
+}
 
 const BOOK_PAGE = 100;
 let bookShown = BOOK_PAGE;
@@ -303,18 +317,18 @@ function drawBook() {
         }))),
       el('div', { id: 'book-body' }),
       el('div', { id: 'book-offer' }));
-    renderOffer($('book-offer'), { words: [], source: 'plan', estimate: latestEstimate(storage) });
+    showOffer($('book-offer'));
   }
   const now = Date.now();
   const q = query.trim().toLowerCase();
   const list = book.entries().filter((e) => {
     if (filter && wordState(e) !== filter) return false;
     if (!q) return true;
-    const w = words.byWord.get(e.word);
+    const w = words && words.byWord.get(e.word);
     return e.word.toLowerCase().includes(q) || (w && w.meanings.some((m) => m.includes(q)));
   }).sort((a, b) => b.added - a.added || (a.word < b.word ? -1 : 1));
   const rows = list.slice(0, bookShown).map((e) => {
-    const w = words.byWord.get(e.word);
+    const w = words && words.byWord.get(e.word);
     const state = wordState(e);
     return el('tr', { class: e.known ? 'known' : '', dataset: { word: e.word } },
       el('td', { class: 'w', lang: 'en' }, e.word),
@@ -363,7 +377,9 @@ function showView(work) {
   }
   document.documentElement.dataset.view = name;
   if (name === 'book') drawBook();
-  if (name === 'progress') renderProgress($('view-progress'), { book, storage, words });
+  if (name === 'progress') {
+    import('./progress-view.js').then(({ renderProgress }) => renderProgress($('view-progress'), { book, storage }));
+  }
   if (name === 'review') {
     if (!session || (!current && session.queue.length === 0)) startSession(work);
     else focusFirst();
@@ -400,28 +416,22 @@ function snapshot() {
   };
 }
 
-async function main() {
+function main() {
   window.review = Object.freeze({ snapshot });
   const started = performance.now();
   const T = [];
   const mark = (n) => T.push(`${n}:${(performance.now() - started).toFixed(1)}`);
-  // The word data comes over the network while the book is read.
-  const loading = fetchJSON('../data/words.json');
+  // The word data comes over the network while the book is read and the
+  // first card is drawn.
+  wordsReady = fetchJSON('../data/words.json').then((data) => {
+    if (!data) throw new Error('words.json');
+    words = readWords(data);
+  });
   book = openBook(storage);
   mark('open');
-  const data = await loading;
-  mark('fetch');
-  if (!data) {
-    $('status').textContent = '单词数据载入失败，请刷新页面再试一次。';
-    setState('error');
-    return;
-  }
-  words = readWords(data);
-  mark('words');
   $('status').hidden = true;
   const work = todaysWork(book.entries(), Date.now(), loadSettings(storage).dailyNew);
   updateCounts(work);
-  mark('counts');
   watchBook(book, () => {
     updateCounts();
     if (document.documentElement.dataset.view === 'book') drawBook();
@@ -435,8 +445,26 @@ async function main() {
   // For the benchmark: ms from navigation to ready, and of that in this script.
   document.documentElement.dataset.readyAt = performance.now().toFixed(1);
   document.documentElement.dataset.readyMs = (performance.now() - started).toFixed(1);
-  const first = words.list[0];
-  if (first) probeSpeech(first.word);
+
+  wordsReady.then(() => {
+    // The card on screen gets its pronunciation; a word the data does not
+    // have is passed over.
+    if (current && !words.byWord.get(current.word)) {
+      session.queue.shift();
+      nextCard();
+    } else if (current) {
+      current.w = words.byWord.get(current.word);
+      if (current.phase === 'question') drawCard();
+    }
+    if (document.documentElement.dataset.view === 'book') drawBook();
+    const first = words.list[0];
+    if (first) probeSpeech(first.word);
+    document.documentElement.dataset.words = 'ready';
+  }).catch(() => {
+    $('status').textContent = '单词数据载入失败，请刷新页面再试一次。';
+    $('status').hidden = false;
+    setState('error');
+  });
   // Example sentences come with the fuller data, when the site has it.
   fetchJSON('../data/details.json').then((d) => {
     details = readDetails(d);
