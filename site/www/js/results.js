@@ -15,7 +15,9 @@ export function allResults(storage) {
   } catch {
     results = [];
   }
-  const out = results.map((r) => ({ ...r }));
+  // Whatever the history holds, only well-formed results are drawn.
+  const out = (Array.isArray(results) ? results : []).filter((r) => r && (r.test === 'quick' || r.test === 'slow')
+    && typeof r.date === 'string' && !Number.isNaN(Date.parse(r.date)) && Number.isFinite(r.estimate)).map((r) => ({ ...r }));
   for (const [test, key] of Object.entries(LAST)) {
     const last = readJSON(storage, key);
     if (!last || !Number.isFinite(last.time) || !Number.isFinite(last.words)) continue;
