@@ -51,7 +51,6 @@ export function bucketOf(word) {
 
 export const bucketKey = (word) => BUCKET_PREFIX + bucketOf(word);
 
-const CARD_FIELDS = ['due', 'stability', 'difficulty', 'elapsed', 'scheduled', 'reps', 'lapses', 'state', 'steps'];
 const round = (x) => Math.round(x * 1e4) / 1e4;
 
 // An entry as one short line: [word, source, added, known, first, card],
@@ -68,9 +67,12 @@ function unpackCard(a) {
   if (!Array.isArray(a) || a.length !== 10) return undefined;
   for (let i = 0; i < 9; i++) if (!Number.isFinite(a[i])) return undefined;
   if (a[9] !== null && !Number.isFinite(a[9])) return undefined;
-  const card = { last: a[9] };
-  CARD_FIELDS.forEach((f, i) => { card[f] = a[i]; });
-  return card;
+  // Spelt out field by field: a big book makes tens of thousands of these
+  // when it opens.
+  return {
+    due: a[0], stability: a[1], difficulty: a[2], elapsed: a[3], scheduled: a[4], reps: a[5], lapses: a[6], state: a[7], steps: a[8],
+    last: a[9],
+  };
 }
 
 // A stored line as an entry, or null when it is not one of ours.
