@@ -69,11 +69,13 @@ void TWebBrowser::focusView()
 }
 
 // The engine replaces the widget inside the view that takes the keys while
-// a page loads; one replaced while the window was not active (a menu was
-// open) would otherwise leave the window with no focus at all.
+// a page loads, and deletes the old one later; focus given in between goes
+// to the old one and is lost with it, leaving the window with no focus at
+// all. So the view takes the focus again once a new one has come and once
+// an old one has gone.
 bool TWebBrowser::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_view && event->type() == QEvent::ChildPolished)
+    if (watched == m_view && (event->type() == QEvent::ChildPolished || event->type() == QEvent::ChildRemoved))
         QMetaObject::invokeMethod(this, &TWebBrowser::focusView, Qt::QueuedConnection);
     return QWidget::eventFilter(watched, event);
 }

@@ -18,6 +18,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -27,6 +28,8 @@
 #include <QTest>
 #include <QToolButton>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineView>
 
 // Runs a step that checks with QVERIFY, and stops the test where it failed.
@@ -66,6 +69,8 @@ private:
     void waitForPage(const QString &path);
     void openFromMenu(QToolButton *button, const QList<QAction *> &path);
     QWidget *keyTarget();
+    void reviewByKeyboard(QWidget *keys, int *answers);
+    QJsonObject cards();
 };
 
 QWebEngineView *TestReview::view() const
@@ -120,13 +125,58 @@ void TestReview::openFromMenu(QToolButton *button, const QList<QAction *> &path)
     QTRY_VERIFY_WITH_TIMEOUT(view(), 30000);
 }
 
+// The review state of every word in the book, by word.
+QJsonObject TestReview::cards()
+{
+    return json(QStringLiteral("Object.fromEntries(window.review.snapshot().entries.map(e => [e.word, e.card]))"));
+}
+
 // Where a key the learner types goes: the window must be the active one,
 // and the keys go to its focus widget, whatever that is.
+// Answers the page's cards by keyboard until the session's summary: Space
+// shows the answer, 3 is 认识, a quiz is answered with the number of its
+// right choice; counts the answers given.
+void TestReview::reviewByKeyboard(QWidget *keys, int *answers)
+{
+    for (int step = 0; step < 200; ++step) {
+        const QJsonObject s = json(QStringLiteral("window.review.snapshot()"));
+        const QString card = run(QStringLiteral("document.documentElement.dataset.card")).toString();
+        if (card == QLatin1String("summary"))
+            break;
+        // The focus ring is on a control of the card.
+        QVERIFY(run(QStringLiteral("document.activeElement && document.getElementById('card').contains(document.activeElement)"
+                                   " && getComputedStyle(document.activeElement).outlineStyle !== 'none'")).toBool());
+        const QJsonObject current = s.value(QLatin1String("current")).toObject();
+        const QString phase = current.value(QLatin1String("phase")).toString();
+        Qt::Key key = Qt::Key_Space;
+        if (phase == QLatin1String("answer")) {
+            key = Qt::Key_3;
+            ++*answers;
+        } else if (phase == QLatin1String("quiz")) {
+            const int right = run(QStringLiteral("Array.from(document.querySelectorAll('#choices .choice')).findIndex(b => b.dataset.choice === %1)")
+                                      .arg(QString::fromUtf8(QJsonDocument(QJsonArray{current.value(QLatin1String("answer"))})
+                                                                 .toJson(QJsonDocument::Compact)).mid(1).chopped(1))).toInt();
+            QVERIFY(right >= 0 && right < 4);
+            key = Qt::Key(Qt::Key_1 + right);
+        } else if (phase == QLatin1String("feedback")) {
+            ++*answers;
+        }
+        const QString before = QString::fromUtf8(QJsonDocument(s).toJson());
+        QTest::keyClick(keys, key);
+        QTRY_VERIFY_WITH_TIMEOUT(QString::fromUtf8(QJsonDocument(json(QStringLiteral("window.review.snapshot()"))).toJson()) != before, 15000);
+    }
+}
+
 QWidget *TestReview::keyTarget()
 {
     F_Main->activateWindow();
     if (!QTest::qWaitForWindowActive(F_Main, 15000))
         return nullptr;
+    // The focus follows the activation by an event or two.
+    QElapsedTimer waited;
+    waited.start();
+    while (!QApplication::focusWidget() && waited.elapsed() < 10000)
+        QTest::qWait(20);
     return QApplication::focusWidget();
 }
 
@@ -210,42 +260,16 @@ void TestReview::missAddAndReview()
     QVERIFY(keys);
     QCOMPARE(keys, view()->focusProxy());
     int answers = 0;
-    for (int step = 0; step < 200; ++step) {
-        const QJsonObject s = json(QStringLiteral("window.review.snapshot()"));
-        const QString card = run(QStringLiteral("document.documentElement.dataset.card")).toString();
-        if (card == QLatin1String("summary"))
-            break;
-        // The focus ring is on a control of the card.
-        QVERIFY(run(QStringLiteral("document.activeElement && document.getElementById('card').contains(document.activeElement)"
-                                   " && getComputedStyle(document.activeElement).outlineStyle !== 'none'")).toBool());
-        const QJsonObject current = s.value(QLatin1String("current")).toObject();
-        const QString phase = current.value(QLatin1String("phase")).toString();
-        Qt::Key key = Qt::Key_Space;
-        if (phase == QLatin1String("answer")) {
-            key = Qt::Key_3;
-            ++answers;
-        } else if (phase == QLatin1String("quiz")) {
-            const int right = run(QStringLiteral("Array.from(document.querySelectorAll('#choices .choice')).findIndex(b => b.dataset.choice === %1)")
-                                      .arg(QString::fromUtf8(QJsonDocument(QJsonArray{current.value(QLatin1String("answer"))})
-                                                                 .toJson(QJsonDocument::Compact)).mid(1).chopped(1))).toInt();
-            QVERIFY(right >= 0 && right < 4);
-            key = Qt::Key(Qt::Key_1 + right);
-        } else if (phase == QLatin1String("feedback")) {
-            ++answers;
-        }
-        const QString before = QString::fromUtf8(QJsonDocument(s).toJson());
-        QTest::keyClick(keys, key);
-        QTRY_VERIFY_WITH_TIMEOUT(QString::fromUtf8(QJsonDocument(json(QStringLiteral("window.review.snapshot()"))).toJson()) != before, 15000);
-    }
+    STEP(reviewByKeyboard(keys, &answers));
     QCOMPARE(run(QStringLiteral("document.documentElement.dataset.card")).toString(), QStringLiteral("summary"));
     // New words come back within the sitting until they are learnt: each
     // was answered at least twice.
     QVERIFY2(answers >= 2 * missed.size(), qPrintable(QString::number(answers)));
     QCOMPARE(run(QStringLiteral("document.getElementById('summary-words').textContent")).toString(), QString::number(missed.size()));
-    const QJsonObject cards = json(QStringLiteral("Object.fromEntries(window.review.snapshot().entries.map(e => [e.word, e.card]))"));
-    QCOMPARE(cards.size(), missed.size());
+    const QJsonObject learnt = cards();
+    QCOMPARE(learnt.size(), missed.size());
     const double now = run(QStringLiteral("Date.now()")).toDouble();
-    for (auto it = cards.begin(); it != cards.end(); ++it) {
+    for (auto it = learnt.begin(); it != learnt.end(); ++it) {
         const QJsonObject card = it.value().toObject();
         QCOMPARE(card.value(QLatin1String("state")).toInt(), 2); // in review, learnt
         QVERIFY2(card.value(QLatin1String("due")).toDouble() > now + 12 * 3600 * 1000, qPrintable(it.key()));
@@ -284,6 +308,36 @@ void TestReview::scheduledAfterRestart()
     for (const QString &when : next)
         QVERIFY2(when.contains(QStringLiteral("月")) && when.contains(QStringLiteral("日")), qPrintable(when));
     QCOMPARE(run(QStringLiteral("document.querySelectorAll('#book-list tbody tr').length")).toInt(), next.size());
+
+    // Weeks later, on a simulated clock (the pages' Date runs 40 days
+    // ahead): every word is due, is reviewed again, and its next interval
+    // is longer than the one before.
+    const QJsonObject before = cards();
+    QWebEngineScript later;
+    later.setName(QStringLiteral("simulated clock"));
+    later.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    later.setWorldId(QWebEngineScript::MainWorld);
+    later.setSourceCode(QStringLiteral(
+        "(() => { const shift = 40 * 86400000; const Real = Date;"
+        " class Later extends Real { constructor(...a) { if (a.length) super(...a); else super(Real.now() + shift); }"
+        "  static now() { return Real.now() + shift; } }"
+        " globalThis.Date = Later; })();"));
+    view()->page()->scripts().insert(later);
+    view()->setUrl(QUrl(childSite() + QStringLiteral("review/")));
+    STEP(waitForPage(QStringLiteral("review/")));
+    QTRY_COMPARE_WITH_TIMEOUT(run(QStringLiteral("document.documentElement.dataset.due")).toString(), QString::number(before.size()), 15000);
+    keys = keyTarget();
+    QVERIFY(keys);
+    int answers = 0;
+    STEP(reviewByKeyboard(keys, &answers));
+    QVERIFY(answers >= before.size());
+    const QJsonObject after = cards();
+    for (auto it = before.begin(); it != before.end(); ++it) {
+        const QJsonObject was = it.value().toObject();
+        const QJsonObject is = after.value(it.key()).toObject();
+        QVERIFY2(is.value(QLatin1String("reps")).toInt() > was.value(QLatin1String("reps")).toInt(), qPrintable(it.key()));
+        QVERIFY2(is.value(QLatin1String("scheduled")).toInt() > was.value(QLatin1String("scheduled")).toInt(), qPrintable(it.key()));
+    }
     Fixture::destroyWindows();
 }
 
