@@ -25,6 +25,7 @@ let session = null;
 // 'question'|'answer'|'quiz'|'feedback', quiz, shownAt, grade }.
 let current = null;
 let speechBroken = false;
+let startPending = false;
 let audio = null;
 
 function setState(name) { document.documentElement.dataset.state = name; }
@@ -238,7 +239,7 @@ function drawSummary() {
         el('a', { class: 'button', href: '../slowtest.php' }, '做详细测试'),
         el('a', { class: 'button', href: '../quicktest.php' }, '做快速测试'),
         el('a', { class: 'button', href: '../search.php' }, '查字典')));
-    const offer = el('div', {});
+    const offer = el('div', { class: 'offer' });
     parts.push(offer);
     showOffer(offer);
   } else if (session && session.done) {
@@ -435,6 +436,15 @@ function main() {
   watchBook(book, () => {
     updateCounts();
     if (document.documentElement.dataset.view === 'book') drawBook();
+    // Words added to an empty book (from the plan offered there) start
+    // the day's reviews at once, once the whole batch is in.
+    if (document.documentElement.dataset.card === 'empty' && book.size && !startPending) {
+      startPending = true;
+      setTimeout(() => {
+        startPending = false;
+        if (document.documentElement.dataset.card === 'empty' && document.documentElement.dataset.view === 'review') startSession();
+      });
+    }
   });
   window.addEventListener('hashchange', () => showView());
   document.addEventListener('keydown', onKey);

@@ -238,10 +238,11 @@ export class WordBook {
     return 'added';
   }
 
-  // Adds each word; returns how many were new to the book.
+  // Adds each word, a millisecond apart so that they are learnt in the
+  // order given; returns how many were new to the book.
   addAll(words, source, now = Date.now()) {
     let added = 0;
-    for (const w of words) if (this.add(w, source, now) !== 'exists') added++;
+    words.forEach((w, i) => { if (this.add(w, source, now + i) !== 'exists') added++; });
     return added;
   }
 
