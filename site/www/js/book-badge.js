@@ -48,4 +48,6 @@ function start() {
   document.addEventListener('visibilitychange', () => { if (!document.hidden) update(); });
 }
 
-start();
+// Reading a big book takes a while; the page's own start goes first.
+if (typeof requestIdleCallback === 'function') requestIdleCallback(start, { timeout: 1000 });
+else setTimeout(start, 0);
