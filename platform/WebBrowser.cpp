@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QPluginLoader>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -50,6 +51,40 @@ void TWebBrowser::createView()
     m_view = m_factory->createView(this, site);
     layout()->addWidget(m_view);
     m_view->show();
+    m_view->installEventFilter(this);
+}
+
+// The view is the window's only place for keys; nothing else of it takes
+// the focus, so the view may have it whenever no widget of the window does.
+bool TWebBrowser::focusIsFree() const
+{
+    const QWidget *current = window()->focusWidget();
+    return !current || current == this || (m_view && (current == m_view || m_view->isAncestorOf(current)));
+}
+
+void TWebBrowser::focusView()
+{
+    if (m_view && focusIsFree())
+        m_view->setFocus(Qt::OtherFocusReason);
+}
+
+// The engine replaces the widget inside the view that takes the keys while
+// a page loads, and deletes the old one later; focus given in between goes
+// to the old one and is lost with it, leaving the window with no focus at
+// all. So the view takes the focus again once a new one has come and once
+// an old one has gone.
+bool TWebBrowser::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_view && (event->type() == QEvent::ChildPolished || event->type() == QEvent::ChildRemoved))
+        QMetaObject::invokeMethod(this, &TWebBrowser::focusView, Qt::QueuedConnection);
+    return QWidget::eventFilter(watched, event);
+}
+
+bool TWebBrowser::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        focusView();
+    return QWidget::event(event);
 }
 
 void TWebBrowser::navigate(const QString &url)
@@ -60,5 +95,8 @@ void TWebBrowser::navigate(const QString &url)
     if (!m_view)
         createView();
     m_factory->navigate(m_view, address);
+    // A page opened by a command takes the keyboard at once: without this
+    // the first page after the start ignores keys until it is clicked.
+    focusView();
     emit navigated(url);
 }

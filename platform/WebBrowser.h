@@ -34,8 +34,14 @@ public:
 signals:
     void navigated(const QString &url);
 
+protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void createView();
+    void focusView();
+    bool focusIsFree() const;
 
     QString m_siteBase;
     TWebViewFactory *m_factory = nullptr;

@@ -22,6 +22,7 @@ import { fileURLToPath, pathToFileURL } from 'node:url';
 import {
   arpabetToIpa, chooseLemma, FUNCTION_WORDS, makeNonwords, rankMeanings, readCedict, readCorrections, readJieba, trigramModel,
 } from './lexicon.mjs';
+import { vendorModules } from './vendor-modules.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const manifest = JSON.parse(readFileSync(join(here, 'package.json'), 'utf8'));
@@ -352,6 +353,7 @@ async function main() {
       rows: nonwords.map((w) => [w]),
     });
     copyLicenses(root, opts.out);
+    vendorModules(root, join(opts.out, '..', 'vendor'));
     console.error(`build-data: ${entries.length} emoji (${skipped.newer} newer than Emoji ${MAX_EMOJI_VERSION}, `
       + `${skipped.unannotated.length} without annotations, ${skipped.ungrouped} components left out); `
       + `${words.length} words with meanings (${words.filter((r) => r[4]).length} sure), ${nonwords.length} made-up words`);

@@ -8,7 +8,7 @@ import { readFileSync } from 'node:fs';
 import { test } from 'node:test';
 
 import { dealBoard, LEVELS, pairsFor, reshuffle } from '../../site/www/js/llk/deal.js';
-import { makeRandom } from '../../site/www/js/llk/random.js';
+import { makeRandom } from '../../site/www/js/lib/random.js';
 import { removablePairs, remove } from '../../site/www/js/llk/rules.js';
 import { CHECKED, dealableWords, levelBand, levelCount, pickWords } from '../../site/www/js/llk/words.js';
 import { solve } from './llk-solver.mjs';

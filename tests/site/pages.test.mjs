@@ -52,7 +52,7 @@ test('links are relative so the site works under any base address', () => {
 
 test('every page is Chinese, UTF-8 and fits a small window', () => {
   assert.deepEqual(pages.map((p) => relative(www, p)).sort(),
-    ['index.html', 'llk/index.html', 'quicktest.html', 'search.html', 'slowtest.html']);
+    ['index.html', 'llk/index.html', 'quicktest.html', 'review/index.html', 'search.html', 'slowtest.html']);
   for (const f of pages) {
     const text = readFileSync(f, 'utf8');
     const rel = relative(www, f);
@@ -64,14 +64,36 @@ test('every page is Chinese, UTF-8 and fits a small window', () => {
   }
 });
 
-test('home page offers the four tools and the product name', () => {
+test('home page offers the four tools, the word book and the product name', () => {
   const home = read('index.html');
   for (const [href, label] of [['llk/', '单词连连看'], ['quicktest.php', '快速测试'],
-    ['slowtest.php', '详细测试'], ['search.php', '图文字典']]) {
+    ['slowtest.php', '详细测试'], ['search.php', '图文字典'], ['review/', '生词本']]) {
     assert.match(home, new RegExp(`href="${href}"[^>]*>.*${label}`), label);
   }
   assert.match(home, /晴川叶/);
   assert.match(home, /轻松学英语/);
+});
+
+test('every page\'s header leads to the word book with today\'s count', () => {
+  for (const rel of ['index.html', 'llk/index.html', 'quicktest.html', 'slowtest.html', 'search.html']) {
+    const text = read(rel);
+    const up = rel.includes('/') ? '../' : '';
+    assert.match(text, new RegExp(`<header[^]*<a class="book-link" id="book-link" href="${up}review/">[^<]*生词本</a>[^]*</header>`), rel);
+    assert.ok(text.includes(`<script type="module" src="${up}js/book-badge.js"></script>`), rel);
+  }
+  // The review page shows the count on its own tab.
+  assert.match(read('review/index.html'), /id="today-count"/);
+});
+
+test('modules copied from npm carry their licence', () => {
+  const vendored = all.filter((f) => f.includes(`${join('www', 'vendor')}`) && f.endsWith('.js'));
+  assert.ok(vendored.length >= 1);
+  for (const f of vendored) {
+    const name = relative(join(www, 'vendor'), f).replace(/\.js$/, '');
+    const text = readFileSync(f, 'utf8');
+    assert.match(text, new RegExp(`^// ${name} \\d+\\.\\d+\\.\\d+ \\(npm\\), MIT licence in LICENSE-${name}\\.txt`), name);
+    assert.match(readFileSync(join(www, 'vendor', `LICENSE-${name}.txt`), 'utf8'), /MIT License/, name);
+  }
 });
 
 test('data sources are credited where their data is shown', () => {

@@ -1,5 +1,6 @@
 // The 快速测试 page: yes/no on about 50 words, a quarter of them made up.
 
+import { renderOffer } from './offer.js';
 import { QUICK_LENGTH, answerQuick, estimateQuick, newQuickState, nextQuickItem } from './vocab.js';
 import {
   bandChart, dateText, el, estimateLine, levelsBlock, loadBank, onKeys, setState, store, wordTable,
@@ -93,6 +94,7 @@ function showResult(r) {
     el('a', { class: 'button', href: './' }, '返回首页')));
   if (r.unknown && r.unknown.length) parts.push(wordTable(`这次不认识的 ${r.unknown.length} 个单词`, r.unknown, true));
   $('result').replaceChildren(...parts);
+  renderOffer($('result').appendChild(el('div', { id: 'offer' })), { words: r.unknown || [], source: 'quick', estimate: r.words });
   show('result');
   setState('result');
 }

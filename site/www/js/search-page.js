@@ -14,6 +14,8 @@ import { addDetails, buildLexicon, entryOf, findWord, lookup } from './lexicon.j
 import { isChinese, search as searchPictures } from './dictionary.js';
 import { buildTopics, MORE_GROUPS } from './topics.js';
 import { fillEntryActions } from './entry-actions.js';
+import { el } from './lib/dom.js';
+import './book-button.js';
 
 // Cards drawn at once: what the window shows and a row or two more, so a
 // key press stays quick (drawing, not searching, is what costs); 再显示 and
@@ -66,19 +68,6 @@ let view = { name: 'browse' };
 let back = null;
 let pending = []; // cards still to draw: [() => element]
 let audio = null;
-
-function el(tag, props = {}, ...children) {
-  const node = document.createElement(tag);
-  for (const [k, v] of Object.entries(props)) {
-    if (v === null || v === undefined || v === false) continue;
-    if (k === 'class') node.className = v;
-    else if (k === 'dataset') Object.assign(node.dataset, v);
-    else if (k.startsWith('on')) node.addEventListener(k.slice(2), v);
-    else node.setAttribute(k, v === true ? '' : v);
-  }
-  for (const c of children) if (c !== null && c !== undefined && c !== false) node.append(c);
-  return node;
-}
 
 const ipaText = (ipa) => (ipa ? `/${ipa}/` : '');
 

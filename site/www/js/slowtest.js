@@ -1,5 +1,6 @@
 // The 详细测试 page: four Chinese meanings and 不知道 for about 100 words.
 
+import { renderOffer } from './offer.js';
 import { answerSlow, estimateSlow, newSlowState } from './vocab.js';
 import {
   bandChart, dateText, el, estimateLine, levelsBlock, loadBank, onKeys, setState, store, wordTable,
@@ -141,6 +142,7 @@ function showResult(r) {
     studyList(r.missed || []),
   ];
   $('result').replaceChildren(...parts);
+  renderOffer($('result').appendChild(el('div', { id: 'offer' })), { words: r.missed || [], source: 'slow', estimate: r.words });
   show('result');
   setState('result');
 }

@@ -1,34 +1,11 @@
 // What the two vocabulary-test pages share: loading the word bank, keeping
 // state in the page's storage, and drawing results.
 
+import { el, svg } from './lib/dom.js';
+import { pageStorage, readJSON, removeKey, writeJSON } from './lib/storage.js';
 import { buildBank, formatWords, levelVerdicts } from './vocab.js';
 
-export function el(tag, props = {}, ...children) {
-  const node = document.createElement(tag);
-  for (const [k, v] of Object.entries(props)) {
-    if (k === 'class') node.className = v;
-    else if (k === 'dataset') Object.assign(node.dataset, v);
-    else if (k.startsWith('on')) node.addEventListener(k.slice(2), v);
-    else if (v !== false && v !== null && v !== undefined) node.setAttribute(k, v === true ? '' : v);
-  }
-  for (const c of children) if (c !== null && c !== undefined && c !== false) node.append(c);
-  return node;
-}
-
-// The HTML parser puts <svg> in the SVG namespace; asking it saves spelling
-// the namespace out.
-let svgNamespace = null;
-function svg(tag, attrs = {}, text = null) {
-  if (!svgNamespace) {
-    const t = document.createElement('template');
-    t.innerHTML = '<svg></svg>';
-    svgNamespace = t.content.firstChild.namespaceURI;
-  }
-  const node = document.createElementNS(svgNamespace, tag);
-  for (const [k, v] of Object.entries(attrs)) node.setAttribute(k, v);
-  if (text !== null) node.textContent = text;
-  return node;
-}
+export { el };
 
 export async function loadBank() {
   const get = async (url) => {
@@ -43,28 +20,9 @@ export async function loadBank() {
 // Storage can be missing or full (private windows); a test still runs, it
 // just does not survive a reload then.
 export const store = {
-  get(key) {
-    try {
-      const text = localStorage.getItem(key);
-      return text ? JSON.parse(text) : null;
-    } catch {
-      return null;
-    }
-  },
-  set(key, value) {
-    try {
-      localStorage.setItem(key, JSON.stringify(value));
-    } catch {
-      /* not kept */
-    }
-  },
-  remove(key) {
-    try {
-      localStorage.removeItem(key);
-    } catch {
-      /* nothing kept */
-    }
-  },
+  get: (key) => readJSON(pageStorage(), key),
+  set: (key, value) => { writeJSON(pageStorage(), key, value); },
+  remove: (key) => removeKey(pageStorage(), key),
 };
 
 export function setState(name) {

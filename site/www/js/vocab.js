@@ -22,6 +22,8 @@
 // guesses among the four choices, so a right answer is partly luck (the
 // guessing correction) and "不知道" counts as not known, never as a penalty.
 
+import { makeRandom } from './lib/random.js';
+
 export const QUICK_LENGTH = 50;
 export const QUICK_NONWORDS = 12;
 export const SLOW_LENGTH = 100;
@@ -77,18 +79,9 @@ export function bandOf(bank, rank) {
   return bank.bands[bandOfRank(bank.edges, rank)];
 }
 
-// A small seeded generator, so a test in progress deals the same items
+// The site's seeded generator, so a test in progress deals the same items
 // again after a reload, and node tests are repeatable.
-export function makeRandom(seed) {
-  let s = seed >>> 0;
-  return () => {
-    s = (s + 0x6d2b79f5) >>> 0;
-    let t = s;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
+export { makeRandom };
 
 const pick = (list, random) => list[Math.floor(random() * list.length)];
 

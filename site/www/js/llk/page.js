@@ -2,16 +2,21 @@
 // and plays it with the mouse and the keyboard. The rules, the dealing and
 // the stored progress live in the modules beside this one.
 
+import { el } from '../lib/dom.js';
+import { makeRandom, randomSeed } from '../lib/random.js';
+import { pageStorage } from '../lib/storage.js';
 import { dealBoard, LEVELS, reshuffle } from './deal.js';
-import { makeRandom, randomSeed } from './random.js';
+import { readWords } from '../worddata.js';
+import { renderOffer } from '../offer.js';
+import { latestEstimate } from '../results.js';
+import { State, todaysWork } from '../scheduler.js';
+import { openBook, watchBook } from '../wordbook.js';
+import {
+  BOOK_MIN_WORDS, bookShape, finishGame, HINT_COST, levelForEstimate, newGame, noteMiss, scoreHint, scorePair, wordsToLearn,
+} from './game.js';
 import { removablePairs, remove, tileAt, tilesLeft, tryPair } from './rules.js';
 import { loadProgress, recordFinish, recordHinted, saveProgress } from './storage.js';
 import { dealableWords, levelBand, levelCount, pickWords } from './words.js';
-
-const PAIR_POINTS = 10;
-const HINT_COST = 5;
-// Seconds per pair under which the rest of the time earns a bonus point.
-const BONUS_SECONDS_PER_PAIR = 4;
 
 const $ = (id) => document.getElementById(id);
 const area = $('area');
@@ -25,31 +30,16 @@ const hintButton = $('hint');
 const restartButton = $('restart');
 const finishEl = $('finish');
 
-const storage = (() => {
-  try {
-    return window.localStorage;
-  } catch {
-    return null;
-  }
-})();
+const storage = pageStorage();
 
 let words = [];
+let allWords = null;
+let book = null;
 let levels = 0;
 let progress = null;
 let game = null;
 let tileEls = new Map();
 let messageTimer = 0;
-
-function el(tag, props = {}, ...children) {
-  const node = document.createElement(tag);
-  for (const [k, v] of Object.entries(props)) {
-    if (k === 'class') node.className = v;
-    else if (k === 'dataset') Object.assign(node.dataset, v);
-    else node.setAttribute(k, v);
-  }
-  for (const c of children) if (c !== null && c !== undefined) node.append(c);
-  return node;
-}
 
 function say(text, { error = false, stay = false } = {}) {
   clearTimeout(messageTimer);
@@ -69,38 +59,61 @@ function elapsed() {
 
 // ---- dealing and drawing ----
 
+// The book's words a board can show, most wanted first: due today, then
+// being learnt, then the rest; each with its first meaning.
+function bookWords() {
+  const dealable = new Map(words.map((w) => [w.word, w]));
+  const entries = book.entries().filter((e) => !e.known && allWords.byWord.get(e.word)?.meanings.length);
+  const due = todaysWork(entries, Date.now(), 0).due;
+  const dueSet = new Set(due.map((e) => e.word));
+  const learning = entries.filter((e) => !dueSet.has(e.word) && e.card && e.card.state !== State.New);
+  const rest = entries.filter((e) => !dueSet.has(e.word) && !(e.card && e.card.state !== State.New));
+  return [...due, ...learning, ...rest].map((e) => {
+    const w = allWords.byWord.get(e.word);
+    return { word: w.word, rank: w.rank, meaning: w.meanings[0], meanings: w.meanings, near: dealable.get(w.word)?.near || [] };
+  });
+}
+
 function start(level) {
-  const shape = LEVELS[level - 1];
-  const pairs = shape.rows * shape.cols / 2;
+  const isBook = level === 'book';
   const seed = randomSeed();
   const rng = makeRandom(seed);
-  const chosen = pickWords(levelBand(words, level), pairs, rng);
+  let shape;
+  let chosen;
+  if (isBook) {
+    const candidates = bookWords();
+    shape = bookShape(candidates.length);
+    // Two words of the book may share a meaning; a smaller board is dealt
+    // when the wanted words cannot all go on one.
+    while (shape && !(chosen = pickWords(candidates, shape.rows * shape.cols / 2, rng, { keepOrder: true }))) {
+      shape = bookShape(shape.rows * shape.cols / 2 - 1);
+    }
+    if (!shape || !chosen) {
+      say(`生词本里能上棋盘的单词不到 ${BOOK_MIN_WORDS} 个，先去加一些生词吧。`, { error: true, stay: true });
+      return;
+    }
+  } else {
+    shape = LEVELS[level - 1];
+    chosen = pickWords(levelBand(words, level), shape.rows * shape.cols / 2, rng);
+  }
+  const pairs = shape.rows * shape.cols / 2;
   if (!chosen) {
     say('这一关的单词不够，无法发牌。', { error: true, stay: true });
     return;
   }
-  game = {
-    level,
-    seed,
-    rng,
-    words: chosen,
-    board: dealBoard(chosen, shape.rows, shape.cols, rng),
-    score: 0,
+  game = newGame({
+    level: isBook ? 0 : level, book: isBook, seed, rng, words: chosen, board: dealBoard(chosen, shape.rows, shape.cols, rng),
     startedAt: performance.now(),
-    finishedMs: null,
-    selected: null,
-    cursor: null,
-    hint: null,
-    hinted: new Set(),
-  };
+  });
   finishEl.hidden = true;
   boardEl.inert = false;
   fillLevelSelect();
   drawTiles();
   updateBar();
-  say(level === 1 && !progress.best[1]
-    ? '点一个英文单词，再点它的中文意思；能用不超过两个拐弯的线连起来就会消除。'
-    : `第 ${level} 关：${pairs} 对单词，开始吧！`);
+  say(isBook ? `我的生词：生词本里的 ${pairs} 个单词，先出今天要复习的。`
+    : level === 1 && !progress.best[1]
+      ? '点一个英文单词，再点它的中文意思；能用不超过两个拐弯的线连起来就会消除。'
+      : `第 ${level} 关：${pairs} 对单词，开始吧！`);
   document.documentElement.dataset.state = 'ready';
   boardEl.focus({ preventScroll: true });
 }
@@ -208,12 +221,18 @@ function updateBar() {
   restartButton.disabled = false;
 }
 
+function bookPlayable() {
+  return book && allWords && bookWords().length >= BOOK_MIN_WORDS;
+}
+
 function fillLevelSelect() {
   const reachable = Math.min(progress.highest, levels);
+  const withBook = bookPlayable();
   levelSelect.replaceChildren(...Array.from({ length: reachable }, (_, i) =>
-    el('option', { value: String(i + 1) }, `第 ${i + 1} 关`)));
-  levelSelect.value = String(game.level);
-  levelSelect.disabled = reachable < 2;
+    el('option', { value: String(i + 1) }, `第 ${i + 1} 关`)),
+  withBook || game.book ? el('option', { value: 'book' }, '📒 我的生词') : null);
+  levelSelect.value = game.book ? 'book' : String(game.level);
+  levelSelect.disabled = reachable < 2 && !withBook && !game.book;
 }
 
 // ---- playing ----
@@ -250,6 +269,7 @@ function choose(id) {
   const result = tryPair(game.board, there, here);
   setSelected(null);
   if (!result.ok) {
+    noteMiss(game, a, b);
     for (const t of [first, id]) {
       const e = tileEls.get(t);
       e.classList.remove('nope');
@@ -272,7 +292,7 @@ function choose(id) {
     setTimeout(() => e.remove(), 300);
   }
   if (game.hint && game.hint.includes(first)) game.hint = null;
-  game.score += PAIR_POINTS;
+  scorePair(game);
   moveCursorOffGone();
   afterRemoval();
   updateBar();
@@ -310,28 +330,26 @@ function hint() {
   game.hint = tiles.map((t) => t.id);
   for (const t of tiles) tileEls.get(t.id).classList.add('hint');
   const w = game.words.find((x) => x.pair === tiles[0].pair);
-  game.hinted.add(w.pair);
+  scoreHint(game, w.pair);
   recordHinted(progress, w.word, w.meaning);
   saveProgress(storage, progress);
-  game.score = Math.max(0, game.score - HINT_COST);
   updateBar();
   say(`提示：闪烁的两个词是一对（扣 ${HINT_COST} 分）。`);
 }
 
 function finish() {
-  game.finishedMs = performance.now() - game.startedAt;
-  const seconds = Math.round(game.finishedMs / 1000);
-  const bonus = Math.max(0, game.words.length * BONUS_SECONDS_PER_PAIR - seconds);
-  game.score += bonus;
-  const before = progress.best[game.level];
-  recordFinish(progress, game.level, game.finishedMs, levels);
-  saveProgress(storage, progress);
+  const bonus = finishGame(game, performance.now() - game.startedAt);
+  const before = game.book ? null : progress.best[game.level];
+  if (!game.book) {
+    recordFinish(progress, game.level, game.finishedMs, levels);
+    saveProgress(storage, progress);
+  }
   updateBar();
   fillLevelSelect();
   say('');
 
-  const last = game.level >= levels;
-  $('finish-title').textContent = last ? `全部 ${levels} 关都通过了！` : `第 ${game.level} 关完成！`;
+  const last = game.book || game.level >= levels;
+  $('finish-title').textContent = game.book ? '我的生词：全部连完了！' : last ? `全部 ${levels} 关都通过了！` : `第 ${game.level} 关完成！`;
   const stats = $('finish-stats');
   stats.replaceChildren(
     '用时 ', el('b', {}, clock(game.finishedMs)),
@@ -348,6 +366,11 @@ function finish() {
   const fresh = listed.filter((w) => game.hinted.has(w.pair));
   $('finish-new').hidden = !fresh.length && !older.length;
   $('finish-new-words').replaceChildren(...fresh.map((w) => item(w, true)), ...older.map((h) => item(h, true)));
+  // The words missed or hinted, offered to the word book.
+  const toLearn = wordsToLearn(game).map((w) => w.word);
+  const offer = $('finish-offer');
+  offer.hidden = !toLearn.length;
+  if (toLearn.length) renderOffer(offer, { words: toLearn, source: 'llk', plan: false });
   const next = $('next');
   next.hidden = last;
   $('again').textContent = last ? '再玩一次这一关' : '再玩一次';
@@ -445,7 +468,9 @@ async function main() {
   try {
     const response = await fetch('../data/words.json');
     if (!response.ok) throw new Error(`words.json: ${response.status}`);
-    words = dealableWords(await response.json());
+    const data = await response.json();
+    words = dealableWords(data);
+    allWords = readWords(data);
     levels = levelCount(words);
     if (!levels) throw new Error('no level can be dealt');
   } catch (e) {
@@ -455,16 +480,26 @@ async function main() {
     return;
   }
   progress = loadProgress(storage, levels);
+  book = openBook(storage);
+  watchBook(book, () => { if (game) fillLevelSelect(); });
+  // Normal levels start where the last vocabulary test puts the learner.
+  const fromTest = levelForEstimate(latestEstimate(storage), levels);
+  if (fromTest > progress.highest) {
+    progress.highest = fromTest;
+    saveProgress(storage, progress);
+  }
   window.addEventListener('resize', layout);
   document.addEventListener('keydown', onKey);
   boardEl.addEventListener('mousedown', () => boardEl.classList.remove('keys'));
   hintButton.addEventListener('click', () => { hint(); updateCursor(true); });
-  restartButton.addEventListener('click', () => start(game.level));
-  levelSelect.addEventListener('change', () => start(Number(levelSelect.value)));
+  const again = () => start(game.book ? 'book' : game.level);
+  restartButton.addEventListener('click', again);
+  levelSelect.addEventListener('change', () => start(levelSelect.value === 'book' ? 'book' : Number(levelSelect.value)));
   $('next').addEventListener('click', () => start(Math.min(game.level + 1, levels)));
-  $('again').addEventListener('click', () => start(game.level));
+  $('again').addEventListener('click', again);
   setInterval(() => { if (game && game.finishedMs === null) timeEl.textContent = clock(elapsed()); }, 500);
-  start(Math.min(progress.highest, levels));
+  if (new URLSearchParams(location.search).get('level') === 'book' && bookPlayable()) start('book');
+  else start(Math.min(progress.highest, levels));
 }
 
 main();

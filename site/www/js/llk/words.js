@@ -254,14 +254,15 @@ export function levelCount(words) {
 // count words from band, no two of which could be taken for each other's
 // meaning: a tile's meaning is no meaning of any other word on the board,
 // and no word is near another. Returns [{pair, word, meaning, meanings,
-// near, rank}], or null if the band is short.
-export function pickWords(band, count, rng) {
+// near, rank}], or null if the band is short. keepOrder takes the band in
+// its own order (most wanted first) rather than shuffled.
+export function pickWords(band, count, rng, { keepOrder = false } = {}) {
   const chosen = [];
   const shown = new Set();
   const taken = new Set();
   const words = new Set();
   const nearChosen = new Set();
-  for (const w of rng.shuffle(band.slice())) {
+  for (const w of keepOrder ? band : rng.shuffle(band.slice())) {
     if (chosen.length === count) break;
     if (taken.has(w.meaning) || w.meanings.some((m) => shown.has(m))) continue;
     if (nearChosen.has(w.word) || (w.near || []).some((n) => words.has(n))) continue;

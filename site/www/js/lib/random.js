@@ -1,4 +1,7 @@
-// A small seeded generator, so a deal can be repeated from its seed.
+// The one seeded generator of the site, so a deal or a test in progress can
+// be repeated from its seed and node's tests are repeatable. makeRandom(seed)
+// is a function giving numbers in [0, 1); .int(n) gives 0 … n-1 and
+// .shuffle(list) shuffles a list in place.
 export function makeRandom(seed) {
   let s = seed >>> 0;
   const next = () => {

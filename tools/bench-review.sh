@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# The review page with 20 000 words in the book, in Qt WebEngine (offscreen):
+# ms from navigation until the page is ready, and the time to find today's
+# due cards and to open the book from storage.
+#   bash tools/bench-review.sh [build-dir] [entries] [loads]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+entries=${2:-20000}
+loads=${3:-7}
+cmake --build "$build" --target qcy_bench_review qingchuanye-site --parallel 2 >/dev/null
+
+out=$(mktemp)
+"$build/site/qingchuanye-site" --port 0 --bind 127.0.0.1 --root site/www >"$out" 2>/dev/null &
+server=$!
+trap 'kill $server 2>/dev/null || true; wait $server 2>/dev/null || true; rm -f "$out"' EXIT
+for _ in $(seq 100); do grep -q listening "$out" && break; sleep 0.1; done
+base=$(sed -n 's/^listening on //p' "$out")
+
+flags="--disable-gpu"
+[ "$(id -u)" -ne 0 ] || flags="$flags --no-sandbox"
+QT_QPA_PLATFORM=offscreen QTWEBENGINE_CHROMIUM_FLAGS="$flags" \
+    "$build/tools/qcy_bench_review" "$base" "$entries" "$loads" 2> >(grep -v -e '^$' -e '^ ' -e 'GL\|Surface\|QSG\|Using\|Init\|qt.webengine\|XDG_RUNTIME\|graphics backend' >&2)
