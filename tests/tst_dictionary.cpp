@@ -174,6 +174,20 @@ void TestDictionary::searchOpenAndHear()
     const QString sound = QStringLiteral("document.getElementById('speak').dataset.state");
     QTRY_VERIFY_WITH_TIMEOUT(QStringList({QStringLiteral("playing"), QStringLiteral("done")}).contains(js(p, sound)), 30000);
 
+    // 加入生词本 on the entry, clicked: the word is in the word book's own
+    // storage (one packed line per word, in the bucket the word hashes to).
+    const QString addButton = QStringLiteral("document.querySelector('#entry .entry-actions .add-book')");
+    QTRY_VERIFY_WITH_TIMEOUT(PageScript::run(p, addButton + QStringLiteral(" !== null")).toBool(), 10000);
+    const QVariantList at = PageScript::run(p, QStringLiteral(
+        "(() => { const b = %1; b.scrollIntoView({block: 'center'}); const r = b.getBoundingClientRect();"
+        " return [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)]; })()").arg(addButton)).toList();
+    QCOMPARE(at.size(), 2);
+    QTest::mouseClick(keys, Qt::LeftButton, {}, QPoint(at.at(0).toInt(), at.at(1).toInt()));
+    QTRY_COMPARE_WITH_TIMEOUT(js(p, addButton + QStringLiteral(".getAttribute('aria-pressed')")), QStringLiteral("true"), 10000);
+    const QString stored = QStringLiteral(
+        "Object.keys(localStorage).filter((k) => k.startsWith('qcy.v1.book.b.'))"
+        ".some((k) => localStorage.getItem(k).includes(JSON.stringify(%1) + ',\"dict\"'))").arg(QStringLiteral("'%1'").arg(word));
+    QTRY_VERIFY_WITH_TIMEOUT(PageScript::run(p, stored).toBool(), 10000);
     // Escape: back to the list, on the word it came from.
     QTest::keyClick(keys, Qt::Key_Escape);
     QTRY_COMPARE_WITH_TIMEOUT(js(p, kView), QStringLiteral("results"), 10000);
