@@ -126,10 +126,12 @@ export function parseGloss(gloss) {
 //             entries with a gloss that is exactly the word ("to run", "a man")
 //   partial:  English word → same, for two-word glosses that contain it ("phone call")
 //   mentions: Chinese word → Set of the content words of all its glosses, whatever their kind
+//   proper:   English word → [{ zh }] from proper nouns' entries (星期一 "Monday")
 export function readCedict(rows) {
   const exact = new Map();
   const partial = new Map();
   const mentions = new Map();
+  const proper = new Map();
   const push = (map, key, value) => {
     let list = map.get(key);
     if (!list) map.set(key, (list = []));
@@ -137,7 +139,16 @@ export function readCedict(rows) {
   };
   for (const [, simp, pinyin, defs, variants] of rows) {
     if (!HAN.test(simp)) continue;
-    if (/^[A-Z]/.test(pinyin)) continue; // proper nouns
+    if (/^[A-Z]/.test(pinyin)) {
+      // Proper nouns translate only words written with a capital (Monday 星期一).
+      for (const sense of (typeof defs === 'string' ? [defs] : defs)) {
+        for (const gloss of sense.split(/;\s*/)) {
+          const g = parseGloss(gloss);
+          if (/^[a-z][a-z'-]*$/.test(g.text)) push(proper, g.text, { zh: simp });
+        }
+      }
+      continue;
+    }
     const senses = (typeof defs === 'string' ? [defs] : defs).filter((s) => !NOT_A_MEANING.test(s));
     if (!senses.length) continue;
     let words = mentions.get(simp);
@@ -160,7 +171,7 @@ export function readCedict(rows) {
       });
     });
   }
-  return { exact, partial, mentions };
+  return { exact, partial, mentions, proper };
 }
 
 // Parses jieba's dictionary ("word count tag" a line) into Map word → count.
@@ -187,6 +198,17 @@ function countsInWords(freq) {
     inWordsCache.set(freq, m);
   }
   return m;
+}
+
+// Whether a single character is a word of its own in text (狗, 书) rather
+// than mostly a part of compounds (宙 of 宇宙) or a literary form a learner
+// would misread (须 for "beard"): counted often, and alone in at least 15 %
+// of its uses.
+export function standsAlone(zh, freq) {
+  if ([...zh].length !== 1) return true;
+  const n = freq.get(zh) || 0;
+  const free = n / (n + (countsInWords(freq).get(zh) || 0) + 1);
+  return n >= 1000 && free >= 0.15;
 }
 
 // Everyday-ness of a candidate, in log10 units of jieba counts. jieba's
