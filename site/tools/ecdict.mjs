@@ -268,3 +268,127 @@ export function readReviewed(text) {
 export function formatMeanings(meanings, pos) {
   return meanings.map((m, i) => `${pos[i]} ${m}`).join('; ');
 }
+
+// ---------------------------------------------------------------- IPA
+
+// ECDICT writes most pronunciations in the older British notation of
+// Jones's dictionaries, with a Cyrillic ә for ə and ASCII marks
+// ('eibl, ә'biliti, 'ti:tʃә). Chinese school books today print the
+// Gimson notation (/ˈeɪbl/, /əˈbɪləti/, /ˈtiːtʃə/). The change is regular:
+// long vowels get ː, short i and u become ɪ and ʊ, short ɔ becomes ɒ, the
+// diphthongs are respelled, ә: is ɜː. Pronunciations ECDICT already writes
+// in the new notation only have their marks normalised.
+const OLD_TO_NEW = [
+  // Diphthongs and long vowels first, so their letters are not read alone.
+  ['єә', 'eə'], ['εә', 'eə'], ['eә', 'eə'], ['iә', 'ɪə'], ['uә', 'ʊə'],
+  ['әu', 'əʊ'], ['ou', 'əʊ'], ['ei', 'eɪ'], ['ai', 'aɪ'], ['ɔi', 'ɔɪ'], ['ɒi', 'ɔɪ'], ['au', 'aʊ'],
+  ['i:', 'iː'], ['u:', 'uː'], ['ɑ:', 'ɑː'], ['a:', 'ɑː'], ['ɔ:', 'ɔː'], ['ɒ:', 'ɔː'], ['ә:', 'ɜː'], ['ɜ:', 'ɜː'], ['ə:', 'ɜː'],
+  ['i', 'ɪ'], ['u', 'ʊ'], ['ɔ', 'ɒ'], ['ә', 'ə'], ['є', 'e'], ['ε', 'e'], ['ɛ', 'e'],
+];
+const NEW_SOUNDS = /^[ˈˌbdfghjklmnprstvwzæɑɒɔəɜʌɪʊeiuaθðʃʒŋː]+$/u;
+
+// The school-book form of ECDICT's pronunciation, or '' where it is not
+// regular enough to convert (several variants, optional sounds, stray
+// letters): the caller then derives it from CMU.
+export function ecdictToIpa(phonetic, word = '') {
+  let p = phonetic.trim();
+  if (!p || /[()?@\\;\s\-^y强弱c]/u.test(p) || /,'|\.\s/.test(p)) return '';
+  p = p.replace(/ɡ/g, 'g').replace(/[ˊ']/g, 'ˈ').replace(/[,.]/g, 'ˌ');
+  if (/[ːɪʊ]/u.test(p)) {
+    // Already the new notation; only the marks differ.
+    p = p.replace(/:/g, 'ː').replace(/ә/g, 'ə');
+  } else {
+    let out = '';
+    for (let i = 0; i < p.length;) {
+      const hit = OLD_TO_NEW.find(([from]) => p.startsWith(from, i));
+      if (hit) { out += hit[1]; i += hit[0].length; } else { out += p[i]; i++; }
+    }
+    p = out;
+    // The new notation writes the unstressed ending of "happy" and "city"
+    // as i, and the -ity suffix as əti.
+    // and the weak endings of -ity, -ily, -ness, -less, -ful with ə or none.
+    if (/ity$/.test(word)) p = p.replace(/ɪtɪ$/, 'əti');
+    if (/ily$/.test(word)) p = p.replace(/ɪlɪ$/, 'əli');
+    if (/ness$/.test(word)) p = p.replace(/nɪs$/, 'nəs');
+    if (/less$/.test(word)) p = p.replace(/lɪs$/, 'ləs');
+    if (/ful$/.test(word)) p = p.replace(/fʊl$/, 'fl');
+    p = p.replace(/(?<![eaɔoəʊ])ɪ$/u, 'i');
+  }
+  if (!NEW_SOUNDS.test(p)) return '';
+  return markStress(p);
+}
+
+// Syllables of an IPA string: its vowel groups, and a final l, n or m after
+// a consonant ("ˈeɪbl").
+export function syllableCount(ipa) {
+  const vowels = (ipa.match(/[aeiouæɑɒɔəɜʌɪʊ]+ː?/gu) || []).length;
+  return vowels + (/[^aeiouæɑɒɔəɜʌɪʊːˈˌ][lnm]$/u.test(ipa) ? 1 : 0);
+}
+
+// A word of one syllable carries no stress mark; a longer one carries one.
+function markStress(ipa) {
+  const bare = ipa.replace(/[ˈˌ]/g, '');
+  if (syllableCount(bare) <= 1) return bare;
+  return /ˈ/.test(ipa) ? ipa : '';
+}
+
+// ---------------------------------------------------------------- word families
+
+// Endings and beginnings that build a word a learner can decode from a
+// word they know, with the spelling changes they bring ("happily" from
+// "happy"), and the part of speech the base must have.
+const SUFFIXES = [
+  { end: 'iness', base: 'y', pos: ['adj.'] }, { end: 'ness', base: '', pos: ['adj.'] },
+  { end: 'ily', base: 'y', pos: ['adj.'] }, { end: 'ly', base: '', pos: ['adj.'] }, { end: 'ly', base: 'le', pos: ['adj.'] },
+  { end: 'less', base: '', pos: ['n.', 'v.'] }, { end: 'ful', base: '', pos: ['n.', 'v.'] },
+  { end: 'er', base: '', pos: ['v.'] }, { end: 'er', base: 'e', pos: ['v.'] }, { end: 'ment', base: '', pos: ['v.'] },
+];
+const PREFIXES = [
+  { start: 'un', pos: ['adj.', 'adv.', 'v.'] }, { start: 're', pos: ['v.'] }, { start: 'dis', pos: ['v.', 'adj.', 'n.'] },
+  { start: 'mis', pos: ['v.', 'n.'] }, { start: 'non', pos: ['adj.', 'n.'] }, { start: 'over', pos: ['v.', 'adj.'] },
+];
+
+// The meaning's core, without the marks of its part of speech (快乐的 → 快乐).
+const meaningCore = (zh) => zh.replace(/^使/, '').replace(/[的地]$/, '');
+
+// The more frequent item this one is a transparent derivation or compound
+// of, or null. Transparent means the Chinese says so too: the item's first
+// meaning contains the base's ("unhappy" 不快乐的 holds 快乐, "seacoast"
+// 海岸 holds "coast" 海岸), so "carpet" is no car and "teacher" (老师) is
+// left alone.
+//   item     { w, meanings, pos }, w the lower-case word
+//   itemOf   (w) → the item of that word if it is more frequent, else null
+export function familyOf(item, itemOf) {
+  const { w } = item;
+  if (!/^[a-z]+$/.test(w) || w.length < 5 || (item.word && item.word !== w)) return null;
+  const first = item.meanings[0];
+  const holds = (base) => {
+    const c = meaningCore(base.meanings[0]);
+    return c.length > 0 && first.includes(c) && first !== base.meanings[0];
+  };
+  const better = (w2) => {
+    const b = itemOf(w2);
+    return b && b.w !== w ? b : null;
+  };
+  for (const s of SUFFIXES) {
+    if (!w.endsWith(s.end)) continue;
+    const stem = w.slice(0, -s.end.length) + s.base;
+    const b = stem.length >= 3 ? better(stem) : null;
+    if (b && s.pos.includes(b.pos[0]) && holds(b)) return b.w;
+  }
+  for (const p of PREFIXES) {
+    if (!w.startsWith(p.start)) continue;
+    const b = w.length - p.start.length >= 3 ? better(w.slice(p.start.length)) : null;
+    if (b && p.pos.includes(b.pos[0]) && holds(b)) return b.w;
+  }
+  // Compounds: two words of at least three letters, the family being the
+  // head (the second) where the meaning holds it, else the first.
+  for (let i = 3; i <= w.length - 3; i++) {
+    const a = better(w.slice(0, i));
+    const b = better(w.slice(i));
+    if (!a || !b) continue;
+    if (holds(b)) return b.w;
+    if (holds(a)) return a.w;
+  }
+  return null;
+}

@@ -282,13 +282,41 @@ const ONSETS = new Set(['P L', 'P R', 'B L', 'B R', 'T R', 'D R', 'K L', 'K R', 
   'F L', 'F R', 'TH R', 'SH R', 'S P', 'S T', 'S K', 'S M', 'S N', 'S W', 'S L', 'T W', 'D W',
   'S P L', 'S P R', 'S T R', 'S K R', 'S K W', 'P Y', 'B Y', 'K Y', 'F Y', 'M Y', 'HH Y', 'V Y']);
 
+// British vowels for CMU's American ones, as school books print them. CMU
+// cannot tell the ɑː of "father" from the ɒ of "hot" (both AA); the
+// spelling can: an o is ɒ.
+const BRITISH_VOWELS = {
+  AA: 'ɑː', AE: 'æ', AH: 'ʌ', AO: 'ɔː', AW: 'aʊ', AY: 'aɪ', EH: 'e', ER: 'ɜː', EY: 'eɪ',
+  IH: 'ɪ', IY: 'iː', OW: 'əʊ', OY: 'ɔɪ', UH: 'ʊ', UW: 'uː',
+};
+// A vowel before an r that is not followed by a vowel: British English
+// drops the r and the vowel changes ("car" kɑː, "here" hɪə, "hair" heə).
+const BRITISH_BEFORE_R = {
+  AA: 'ɑː', AO: 'ɔː', OW: 'ɔː', IH: 'ɪə', IY: 'ɪə', EH: 'eə', EY: 'eə', UH: 'ʊə', UW: 'ʊə', AY: 'aɪə', AW: 'aʊə', AE: 'eə',
+};
+
 // "K AE1 T" → "kæt"; "AH0 B AW1 T" → "əˈbaʊt". Unstressed AH and ER are ə, ɚ.
-export function arpabetToIpa(arpabet) {
+// With `british`, the school-book British form ("T IY1 CH ER0" → "ˈtiːtʃə");
+// `word` is the spelling, which settles what CMU cannot.
+export function arpabetToIpa(arpabet, { british = false, word = '' } = {}) {
   const phones = arpabet.trim().split(/\s+/);
-  const out = phones.map((p) => {
+  const isVowel = (p) => /[012]$/.test(p || '');
+  const out = phones.map((p, i) => {
     const m = /^([A-Z]+)([012])?$/.exec(p);
     if (!m) return '';
     const [, base, stress] = m;
+    if (british) {
+      if (base === 'R' && isVowel(phones[i - 1]) && !isVowel(phones[i + 1])) return '';
+      if (VOWELS[base]) {
+        const rAfter = phones[i + 1] === 'R' && !isVowel(phones[i + 2]);
+        if (rAfter && BRITISH_BEFORE_R[base]) return BRITISH_BEFORE_R[base];
+        if ((base === 'AH' || base === 'ER') && stress === '0') return 'ə';
+        if (base === 'IY' && stress === '0') return 'i';
+        if (base === 'AA' && /o/.test(word) && !/a/.test(word)) return 'ɒ';
+        return BRITISH_VOWELS[base];
+      }
+      return CONSONANTS[base] || '';
+    }
     if (VOWELS[base]) {
       if (base === 'AH' && stress === '0') return 'ə';
       if (base === 'ER' && stress === '0') return 'ɚ';
