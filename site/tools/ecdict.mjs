@@ -312,6 +312,7 @@ export function ecdictToIpa(phonetic, word = '') {
     if (/ness$/.test(word)) p = p.replace(/nɪs$/, 'nəs');
     if (/less$/.test(word)) p = p.replace(/lɪs$/, 'ləs');
     if (/ful$/.test(word)) p = p.replace(/fʊl$/, 'fl');
+    if (/[st]ion$/.test(word)) p = p.replace(/([ʃʒ])ən$/, '$1n');
     p = p.replace(/(?<![eaɔoəʊ])ɪ$/u, 'i');
   }
   if (!NEW_SOUNDS.test(p)) return '';
@@ -320,6 +321,7 @@ export function ecdictToIpa(phonetic, word = '') {
 
 // Syllables of an IPA string: its vowel groups, and a final l, n or m after
 // a consonant ("ˈeɪbl").
+// Stress marks start a syllable, so they part two vowels ("ˈruːən").
 export function syllableCount(ipa) {
   const vowels = (ipa.match(/[aeiouæɑɒɔəɜʌɪʊ]+ː?/gu) || []).length;
   return vowels + (/[^aeiouæɑɒɔəɜʌɪʊːˈˌ][lnm]$/u.test(ipa) ? 1 : 0);
@@ -328,7 +330,7 @@ export function syllableCount(ipa) {
 // A word of one syllable carries no stress mark; a longer one carries one.
 function markStress(ipa) {
   const bare = ipa.replace(/[ˈˌ]/g, '');
-  if (syllableCount(bare) <= 1) return bare;
+  if (syllableCount(ipa) <= 1) return bare;
   return /ˈ/.test(ipa) ? ipa : '';
 }
 
