@@ -425,3 +425,34 @@ export function makeNonwords({ model, isReal, offensive, count, seed = 20261211,
   }
   return out;
 }
+
+// ---------------------------------------------------------------- quality sample
+
+// The seed of the quality sample in site/tools/quality-sample.tsv.
+export const SAMPLE_SEED = 20261212;
+export const SAMPLE_STRATA = [
+  { name: '1-2000', from: 1, to: 2000 },
+  { name: '2001-6000', from: 2001, to: 6000 },
+  { name: '6001-', from: 6001, to: Infinity },
+];
+
+// `perStratum` sure items of each stratum of ranks, drawn without
+// replacement by a seeded shuffle, in rank order within a stratum.
+// Returns [{ stratum, rank, row }].
+export function drawSample(words, seed = SAMPLE_SEED, perStratum = 100) {
+  const col = Object.fromEntries(words.columns.map((c, i) => [c, i]));
+  const random = seededRandom(seed);
+  const out = [];
+  for (const s of SAMPLE_STRATA) {
+    const pool = [];
+    words.rows.forEach((row, i) => {
+      if (i + 1 >= s.from && i + 1 <= s.to && row[col.sure] === 1) pool.push({ stratum: s.name, rank: i + 1, row });
+    });
+    for (let i = pool.length - 1; i > 0; i--) {
+      const j = Math.floor(random() * (i + 1));
+      [pool[i], pool[j]] = [pool[j], pool[i]];
+    }
+    out.push(...pool.slice(0, perStratum).sort((a, b) => a.rank - b.rank));
+  }
+  return out;
+}
