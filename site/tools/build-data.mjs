@@ -407,7 +407,20 @@ async function buildWords(root, frequencies, { queueFile = null } = {}) {
   const offensive = Object.entries(src.cuss).filter(([w, r]) => r >= 1 && /^[a-z]{3,}$/.test(w)).map(([w]) => w);
   const nonwords = makeNonwords({ model, isReal, offensive, count: NONWORD_COUNT });
 
+  // Frequent words that are neither an item nor a form of one: names,
+  // remains of contractions and interjections, which no dictionary
+  // translates; printed so that a real word among them is noticed.
+  const itemSet = new Set(rows.map((r) => r.w));
+  const lemmaOfWord = (w) => {
+    let l = w;
+    for (let i = 0; i < 5 && lemmaOf.has(l) && lemmaOf.get(l) !== l; i++) l = lemmaOf.get(l);
+    return l;
+  };
+  const missing = frequencies.filter(({ w, word, n }) => n >= 300 && word === w && /^[a-z]{2,}(?:-[a-z]+)*$/.test(w)
+    && (src.wordnet.has(w) || src.english.has(w)) && !itemSet.has(w) && !itemSet.has(lemmaOfWord(w))).map((f) => f.w);
+
   return {
+    missing,
     words: rows.map((r) => [r.word, r.n, r.meanings, r.pos, r.ipa, r.sure ? 1 : 0, near(r.word), r.tags, r.family]),
     details: rows.map((r) => [r.word, r.example, r.us, r.forms]),
     nonwords,
@@ -465,8 +478,7 @@ async function main() {
         }
       }
     }
-    const { words, details, nonwords, queue, lemmaOf } = await buildWords(root, frequencies, { queueFile: opts.queue });
-    if (process.env.QCY_LEMMAS) writeFileSync(process.env.QCY_LEMMAS, JSON.stringify(Object.fromEntries(lemmaOf)));
+    const { words, details, nonwords, queue, missing } = await buildWords(root, frequencies, { queueFile: opts.queue });
 
     mkdirSync(opts.out, { recursive: true });
     writeJson(join(opts.out, 'emoji.json'), {
@@ -519,6 +531,7 @@ async function main() {
     console.error(`build-data: ${entries.length} emoji (${skipped.newer} newer than Emoji ${MAX_EMOJI_VERSION}, `
       + `${skipped.unannotated.length} without annotations, ${skipped.ungrouped} components left out); `
       + `${words.length} words with meanings (${words.filter((r) => r[5]).length} sure), ${queue.length} to review, ${nonwords.length} made-up words`);
+    if (missing.length) console.error(`build-data: ${missing.length} words counted 300 times or more are no item: ${missing.join(' ')}`);
     if (skipped.unannotated.length) console.error(`build-data: unannotated: ${skipped.unannotated.join(' ')}`);
   } finally {
     if (!opts.modules) rmSync(root, { recursive: true, force: true });
@@ -526,7 +539,6 @@ async function main() {
 }
 
 main().catch((err) => {
-  if (process.env.QCY_DEBUG) console.error(err.stack);
   console.error(`build-data: ${err.message}`);
   process.exit(1);
 });
