@@ -36,7 +36,7 @@ test('word forms lead to the right item, and forms with a meaning of their own s
     ['dogs', ['dog']], ['teeth', ['tooth']], ['is', ['be']], ['was', ['be']], ['running', ['run']],
     ['studied', ['study']], ['women', ['woman']], ['knew', ['know']], ['years', ['year']], ['things', ['thing']],
     ['won', ['win']], ['laid', ['lay']], ['I', ['I']], ['English', ['English']], ['Monday', ['Monday']],
-    ['Chinese', ['Chinese']], ['God', ['God']],
+    ['Chinese', ['Chinese']], ['God', ['God']], ['August', ['August']], ['January', ['January']],
   ];
   for (const [w, want] of cases) assert.ok(want.includes(leadsTo(w)), `${w} leads to ${leadsTo(w)}, not ${want.join(' or ')}`);
   // Never into another word that merely looks like its stem.
@@ -74,7 +74,7 @@ test('first meanings are the usual modern translation, never the odd readings of
     ['impartial', ['公正的', '公平的', '不偏不倚的'], ['大公']],
     ['score', ['得分', '分数', '比分'], ['抓痕']],
     ['water', ['水'], []], ['teacher', ['教师', '老师'], []], ['go', ['去'], []], ['I', ['我'], []],
-    ['English', ['英语'], []], ['Monday', ['星期一'], []], ['God', ['上帝'], []], ['meeting', ['会议'], []],
+    ['English', ['英语'], []], ['Monday', ['星期一'], []], ['August', ['八月'], ['威严的']], ['God', ['上帝'], []], ['meeting', ['会议'], []],
     ['left', ['左边的', '左边', '左'], []], ['thought', ['想法', '思想'], []], ['building', ['建筑物', '建筑', '大楼'], []],
     ['feeling', ['感觉', '感情'], []], ['give', ['给'], []], ['money', ['钱'], []], ['phone', ['电话'], []],
   ];
