@@ -283,6 +283,14 @@ function nearWords(rows, cedict) {
   for (const r of rows) {
     for (const m of r.meanings) for (const w of byFirst.get(core(m)) || []) link(r.word, w);
   }
+  // A meaning kept from being a wrong choice is kept whichever item has it
+  // first: "big" is near "greatly" (非常), so near "very" (非常) too.
+  for (const r of rows) {
+    for (const n of [...near.get(r.word)]) {
+      const other = byWord.get(n);
+      if (other.sure) for (const w of byFirst.get(core(other.meanings[0])) || []) link(r.word, w);
+    }
+  }
   return (word) => [...near.get(word)].filter((w) => byWord.get(w).sure).sort();
 }
 
@@ -350,7 +358,14 @@ async function buildWords(root, frequencies, { queueFile = null } = {}) {
     let pos;
     let agree;
     const fixed = corrections.meaning.get(w);
-    if (review?.meanings) ({ meanings, pos } = review);
+    if (review?.meanings) {
+      ({ meanings, pos } = review);
+      // "August" the month keeps only its noun meanings of "august".
+      if (CALENDAR.has(w) && word !== w && pos.includes('n.')) {
+        meanings = meanings.filter((_, i) => pos[i] === 'n.');
+        pos = pos.filter((p) => p === 'n.');
+      }
+    }
     else if (fixed) {
       // Checked by hand earlier: the part of speech is that of the ECDICT
       // line giving the meaning, else the word's most used one.

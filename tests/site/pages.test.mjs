@@ -131,8 +131,9 @@ test('word list is frequency ranked with Chinese meanings', () => {
     assert.ok(meanings.length >= 1 && meanings.length <= 3, word);
     assert.equal(pos.length, meanings.length, word);
     // Chinese, with … where a preposition's object goes (在…之前) and a
-    // bracketed hint where the reviewed table needs one ((大学的)系).
-    for (const m of meanings) assert.match(m, /^[\p{Script=Han}…()（）]+$/u, `${word}: ${m}`);
+    // bracketed hint where the reviewed table needs one ((大学的)系); Latin
+    // letters and digits where Chinese writes them (T恤衫, 25美分).
+    for (const m of meanings) assert.match(m, /^[\p{Script=Han}…()（）A-Za-z0-9]+$/u, `${word}: ${m}`);
     for (const m of meanings) assert.match(m, /\p{Script=Han}{1}/u, `${word}: ${m}`);
     for (const p of pos) assert.match(p, /^(n|v|adj|adv|prep|pron|conj|int|num|art|aux)\.$/, `${word}: ${p}`);
     assert.ok(count <= last, `${word} out of frequency order`);
