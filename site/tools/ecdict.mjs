@@ -320,7 +320,14 @@ export function ecdictToIpa(phonetic, word = '') {
     if (/[st]ion$/.test(word)) p = p.replace(/([ʃʒ])ən$/, '$1n');
     p = p.replace(/(?<![eaɔoəʊ])ɪ$/u, 'i');
   }
+  // The old "hw" of "whether" is w today; a second primary stress is a secondary one.
+  if (/^wh/.test(word)) p = p.replace(/^(ˈ?)hw/, '$1w');
+  let primary = 0;
+  p = p.replace(/ˈ/g, () => (primary++ ? 'ˌ' : 'ˈ'));
   if (!NEW_SOUNDS.test(p)) return '';
+  // ECDICT's typing slips: a doubled sound ("ʌnˈfɔːtjjnətli") or a th sound
+  // in a word spelt without th.
+  if (/([^ː])\1/u.test(p.replace(/[ˈˌ]/g, '')) || (/[θð]/u.test(p) && word && !/th/i.test(word))) return '';
   return markStress(p);
 }
 
