@@ -28,9 +28,10 @@ export function examplesAt(data, offset) {
 
 const WN_POS = { 'n.': 'noun', 'v.': 'verb', 'adj.': 'adj', 'adv.': 'adv' };
 
-// One example sentence of the word's main sense: the first of its senses
-// in that part of speech (at most three looked at, most frequent first)
-// whose example uses the word or one of its forms. '' when WordNet has none.
+// One example sentence of the word's main sense: WordNet's first (most
+// frequent) sense in that part of speech, when an example of it uses the
+// word or one of its forms. '' otherwise: an example of another sense
+// would teach the wrong meaning.
 //   db: { noun: { index, data }, verb: …, adj: …, adv: … }
 export function exampleFor(word, pos, forms, db) {
   const part = db[WN_POS[pos]];
@@ -38,7 +39,7 @@ export function exampleFor(word, pos, forms, db) {
   const offsets = part.index.get(word.toLowerCase().replace(/ /g, '_')) || [];
   const spellings = [word, ...forms].map((w) => w.toLowerCase().replace(/[.*+?^${}()|[\]\\]/g, '\\$&'));
   const uses = new RegExp(`\\b(?:${spellings.join('|')})\\b`, 'i');
-  for (const off of offsets.slice(0, 3)) {
+  for (const off of offsets.slice(0, 1)) {
     const hit = examplesAt(part.data, off).find((e) => uses.test(e));
     if (hit) return hit.replace(/^(.)/, (c) => c.toUpperCase()).replace(/([^.!?])$/, '$1.');
   }

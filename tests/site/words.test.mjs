@@ -101,7 +101,7 @@ test('every item has one to three meanings with their parts of speech; every sur
   // The fuller fields: American IPA for the speech, a WordNet example, the forms.
   const more = (w) => byWord.get(w).more;
   assert.equal(more('teacher')[dcol.us], 'ˈtitʃɚ');
-  assert.match(more('blame')[dcol.example], /\bblame/i);
+  assert.equal(more('fluently')[dcol.example], 'She speaks French fluently.');
   assert.ok(more('go')[dcol.forms].includes('went'));
 });
 
