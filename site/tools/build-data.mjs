@@ -443,7 +443,7 @@ async function buildWords(root, frequencies, { queueFile = null } = {}) {
 
   return {
     missing,
-    words: rows.map((r) => [r.word, r.n, r.meanings, r.pos, r.ipa, r.sure ? 1 : 0, near(r.word), r.tags, r.family]),
+    words: rows.map((r) => [r.word, r.n, r.meanings, r.pos, r.ipa, r.sure ? 1 : 0, r.sure ? near(r.word) : [], r.tags, r.family]),
     details: rows.map((r) => [r.word, r.example, r.us, r.forms]),
     nonwords,
     queue,
