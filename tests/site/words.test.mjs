@@ -1,13 +1,16 @@
 // The committed word data as a learner meets it: the right words, the right
 // meanings, school-book IPA, the split into words.json and details.json,
-// made-up words, and the rules behind them run on small tables.
+// made-up words, the judged quality sample, and the rules behind them run on
+// small tables.
 
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { test } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { arpabetToIpa, makeNonwords, seededRandom, trigramModel } from '../../site/tools/lexicon.mjs';
+import {
+  arpabetToIpa, drawSample, makeNonwords, SAMPLE_SEED, SAMPLE_STRATA, seededRandom, trigramModel,
+} from '../../site/tools/lexicon.mjs';
 import {
   chooseMeanings, ecdictToIpa, familyOf, parseExchange, parseTranslation, readReviewed, splitCsvLine,
 } from '../../site/tools/ecdict.mjs';
@@ -266,4 +269,32 @@ test('made-up words are no real words and the generator keeps them out', () => {
   // The same seed gives the same words.
   assert.deepEqual(make(), made);
   assert.notEqual(seededRandom(1)(), seededRandom(2)());
+});
+
+test('the quality sample is the one the seed draws from this data, and DATA.md states its figures', () => {
+  const lines = read('tools/quality-sample.tsv').split('\n').filter(Boolean);
+  assert.equal(lines[0], 'stratum\trank\tword\tmeanings\tfirst_right\tall_right\tnote');
+  const sample = lines.slice(1).map((l) => l.split('\t'));
+  // Drawn after the build from the sure items, 100 a stratum: a change to the
+  // data that changes the draw or a judged meaning needs a new judgement.
+  const drawn = drawSample(words, SAMPLE_SEED);
+  assert.deepEqual(sample.map((r) => [r[0], Number(r[1]), r[2]]), drawn.map((d) => [d.stratum, d.rank, d.row[col.word]]));
+  const figures = new Map(SAMPLE_STRATA.map((s) => [s.name, { n: 0, first: 0, all: 0 }]));
+  sample.forEach(([stratum, , word, shown, first, all], i) => {
+    const row = drawn[i].row;
+    assert.equal(shown, row[col.meanings].map((m, k) => `${row[col.pos][k]} ${m}`).join('; '), `${word}: meanings changed since judged`);
+    assert.ok(['0', '1'].includes(first) && ['0', '1'].includes(all), `${word}: judge it 0 or 1`);
+    const f = figures.get(stratum);
+    f.n++;
+    f.first += Number(first);
+    f.all += Number(all);
+  });
+  const data = read('DATA.md');
+  for (const [name, f] of figures) {
+    assert.equal(f.n, 100, name);
+    const m = new RegExp(`\\| ranks ${name.replace('-', '–')}\\s*\\| (\\d+) \\| (\\d+) % \\| (\\d+) % \\|`).exec(data);
+    assert.ok(m, `DATA.md states the figures of ranks ${name}`);
+    assert.deepEqual(m.slice(1).map(Number), [f.n, f.first, f.all], name);
+  }
+  assert.match(data, new RegExp(`seed ${SAMPLE_SEED}`));
 });
