@@ -3,9 +3,11 @@
 // itself measured it (performance.getEntriesByType('resource')).
 //   qcy_bench_page_load URL [LOADS]
 // The first load starts from an empty cache; later loads of the same URL
-// revalidate what it kept. Waits for <html data-state="ready"> when the
-// page has one. Output, one line a resource: load, ms, bytes over the
-// wire, resource path.
+// revalidate what it kept. Waits for the page to leave <html
+// data-state="loading"> when it starts so: the site's pages do once their
+// data is fetched and parsed. Output, one line a resource: load, ms, bytes
+// over the wire, resource path; then one line a load: load, ms from
+// navigation until the page was ready, "ready".
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -14,6 +16,8 @@
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 
 #include <algorithm>
 #include <cstdio>
@@ -21,8 +25,21 @@
 
 namespace {
 
+// Notes the moment the page leaves the "loading" state, in ms since the
+// navigation started (performance.now()'s origin), before any page script runs.
+const char *kWatchReady = R"((() => {
+    const check = () => {
+        const root = document.documentElement;
+        if (root && window.qcyReadyAt === undefined && root.dataset.state !== 'loading') window.qcyReadyAt = performance.now();
+    };
+    // The document has no element yet: watch it whole.
+    new MutationObserver(check).observe(document, { attributes: true, subtree: true, attributeFilter: ['data-state'] });
+    document.addEventListener('DOMContentLoaded', check);
+})())";
+
 const char *kCollect = R"(JSON.stringify({
     state: document.documentElement.dataset.state || 'ready',
+    readyAt: window.qcyReadyAt === undefined ? -1 : window.qcyReadyAt,
     resources: performance.getEntriesByType('resource').map(e => ({
         name: e.name, duration: e.duration, transfer: e.transferSize }))
 }))";
@@ -34,6 +51,12 @@ public:
         , loadsLeft_(loads)
         , page_(&profile_)
     {
+        QWebEngineScript watch;
+        watch.setName(QStringLiteral("qcy-watch-ready"));
+        watch.setInjectionPoint(QWebEngineScript::DocumentCreation);
+        watch.setWorldId(QWebEngineScript::MainWorld);
+        watch.setSourceCode(QString::fromUtf8(kWatchReady));
+        page_.scripts().insert(watch);
         connect(&page_, &QWebEnginePage::loadFinished, this, &PageTimer::onLoaded);
         QTimer::singleShot(60000, this, [] {
             std::fprintf(stderr, "page did not get ready within 60 s\n");
@@ -62,11 +85,11 @@ private:
                 QTimer::singleShot(20, this, &PageTimer::poll);
                 return;
             }
-            report(o.value(QStringLiteral("resources")).toArray());
+            report(o.value(QStringLiteral("resources")).toArray(), o.value(QStringLiteral("readyAt")).toDouble());
         });
     }
 
-    void report(const QJsonArray &resources)
+    void report(const QJsonArray &resources, double readyAt)
     {
         ++loadNumber_;
         for (const auto &r : resources) {
@@ -75,6 +98,7 @@ private:
             std::printf("%d %.2f %d %s\n", loadNumber_, e.value(QStringLiteral("duration")).toDouble(),
                         e.value(QStringLiteral("transfer")).toInt(), qPrintable(name.path()));
         }
+        std::printf("%d %.2f ready\n", loadNumber_, readyAt);
         std::fflush(stdout);
         if (--loadsLeft_ > 0)
             page_.load(url_); // a new document, so fresh timing entries

@@ -126,10 +126,12 @@ export function parseGloss(gloss) {
 //             entries with a gloss that is exactly the word ("to run", "a man")
 //   partial:  English word → same, for two-word glosses that contain it ("phone call")
 //   mentions: Chinese word → Set of the content words of all its glosses, whatever their kind
+//   proper:   English word → [{ zh }] from proper nouns' entries (星期一 "Monday")
 export function readCedict(rows) {
   const exact = new Map();
   const partial = new Map();
   const mentions = new Map();
+  const proper = new Map();
   const push = (map, key, value) => {
     let list = map.get(key);
     if (!list) map.set(key, (list = []));
@@ -137,7 +139,16 @@ export function readCedict(rows) {
   };
   for (const [, simp, pinyin, defs, variants] of rows) {
     if (!HAN.test(simp)) continue;
-    if (/^[A-Z]/.test(pinyin)) continue; // proper nouns
+    if (/^[A-Z]/.test(pinyin)) {
+      // Proper nouns translate only words written with a capital (Monday 星期一).
+      for (const sense of (typeof defs === 'string' ? [defs] : defs)) {
+        for (const gloss of sense.split(/;\s*/)) {
+          const g = parseGloss(gloss);
+          if (/^[a-z][a-z'-]*$/.test(g.text)) push(proper, g.text, { zh: simp });
+        }
+      }
+      continue;
+    }
     const senses = (typeof defs === 'string' ? [defs] : defs).filter((s) => !NOT_A_MEANING.test(s));
     if (!senses.length) continue;
     let words = mentions.get(simp);
@@ -160,7 +171,7 @@ export function readCedict(rows) {
       });
     });
   }
-  return { exact, partial, mentions };
+  return { exact, partial, mentions, proper };
 }
 
 // Parses jieba's dictionary ("word count tag" a line) into Map word → count.
@@ -187,6 +198,17 @@ function countsInWords(freq) {
     inWordsCache.set(freq, m);
   }
   return m;
+}
+
+// Whether a single character is a word of its own in text (狗, 书) rather
+// than mostly a part of compounds (宙 of 宇宙) or a literary form a learner
+// would misread (须 for "beard"): counted often, and alone in at least 15 %
+// of its uses.
+export function standsAlone(zh, freq) {
+  if ([...zh].length !== 1) return true;
+  const n = freq.get(zh) || 0;
+  const free = n / (n + (countsInWords(freq).get(zh) || 0) + 1);
+  return n >= 1000 && free >= 0.15;
 }
 
 // Everyday-ness of a candidate, in log10 units of jieba counts. jieba's
@@ -260,13 +282,41 @@ const ONSETS = new Set(['P L', 'P R', 'B L', 'B R', 'T R', 'D R', 'K L', 'K R', 
   'F L', 'F R', 'TH R', 'SH R', 'S P', 'S T', 'S K', 'S M', 'S N', 'S W', 'S L', 'T W', 'D W',
   'S P L', 'S P R', 'S T R', 'S K R', 'S K W', 'P Y', 'B Y', 'K Y', 'F Y', 'M Y', 'HH Y', 'V Y']);
 
+// British vowels for CMU's American ones, as school books print them. CMU
+// cannot tell the ɑː of "father" from the ɒ of "hot" (both AA); the
+// spelling can: an o is ɒ.
+const BRITISH_VOWELS = {
+  AA: 'ɑː', AE: 'æ', AH: 'ʌ', AO: 'ɔː', AW: 'aʊ', AY: 'aɪ', EH: 'e', ER: 'ɜː', EY: 'eɪ',
+  IH: 'ɪ', IY: 'iː', OW: 'əʊ', OY: 'ɔɪ', UH: 'ʊ', UW: 'uː',
+};
+// A vowel before an r that is not followed by a vowel: British English
+// drops the r and the vowel changes ("car" kɑː, "here" hɪə, "hair" heə).
+const BRITISH_BEFORE_R = {
+  AA: 'ɑː', AO: 'ɔː', OW: 'ɔː', IH: 'ɪə', IY: 'ɪə', EH: 'eə', EY: 'eə', UH: 'ʊə', UW: 'ʊə', AY: 'aɪə', AW: 'aʊə', AE: 'eə',
+};
+
 // "K AE1 T" → "kæt"; "AH0 B AW1 T" → "əˈbaʊt". Unstressed AH and ER are ə, ɚ.
-export function arpabetToIpa(arpabet) {
+// With `british`, the school-book British form ("T IY1 CH ER0" → "ˈtiːtʃə");
+// `word` is the spelling, which settles what CMU cannot.
+export function arpabetToIpa(arpabet, { british = false, word = '' } = {}) {
   const phones = arpabet.trim().split(/\s+/);
-  const out = phones.map((p) => {
+  const isVowel = (p) => /[012]$/.test(p || '');
+  const out = phones.map((p, i) => {
     const m = /^([A-Z]+)([012])?$/.exec(p);
     if (!m) return '';
     const [, base, stress] = m;
+    if (british) {
+      if (base === 'R' && isVowel(phones[i - 1]) && !isVowel(phones[i + 1])) return '';
+      if (VOWELS[base]) {
+        const rAfter = phones[i + 1] === 'R' && !isVowel(phones[i + 2]);
+        if (rAfter && BRITISH_BEFORE_R[base]) return BRITISH_BEFORE_R[base];
+        if ((base === 'AH' || base === 'ER') && stress === '0') return 'ə';
+        if (base === 'IY' && stress === '0') return 'i';
+        if (base === 'AA' && /o/.test(word) && !/a/.test(word)) return 'ɒ';
+        return BRITISH_VOWELS[base];
+      }
+      return CONSONANTS[base] || '';
+    }
     if (VOWELS[base]) {
       if (base === 'AH' && stress === '0') return 'ə';
       if (base === 'ER' && stress === '0') return 'ɚ';
@@ -372,6 +422,37 @@ export function makeNonwords({ model, isReal, offensive, count, seed = 20261211,
     if (PREFIXES.some((pre) => w.startsWith(pre) && w.length - pre.length >= 3 && isReal(w.slice(pre.length)))) continue;
     if (offensive.some((bad) => w.includes(bad))) continue;
     out.push(w);
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------- quality sample
+
+// The seed of the quality sample in site/tools/quality-sample.tsv.
+export const SAMPLE_SEED = 20261212;
+export const SAMPLE_STRATA = [
+  { name: '1-2000', from: 1, to: 2000 },
+  { name: '2001-6000', from: 2001, to: 6000 },
+  { name: '6001-', from: 6001, to: Infinity },
+];
+
+// `perStratum` sure items of each stratum of ranks, drawn without
+// replacement by a seeded shuffle, in rank order within a stratum.
+// Returns [{ stratum, rank, row }].
+export function drawSample(words, seed = SAMPLE_SEED, perStratum = 100) {
+  const col = Object.fromEntries(words.columns.map((c, i) => [c, i]));
+  const random = seededRandom(seed);
+  const out = [];
+  for (const s of SAMPLE_STRATA) {
+    const pool = [];
+    words.rows.forEach((row, i) => {
+      if (i + 1 >= s.from && i + 1 <= s.to && row[col.sure] === 1) pool.push({ stratum: s.name, rank: i + 1, row });
+    });
+    for (let i = pool.length - 1; i > 0; i--) {
+      const j = Math.floor(random() * (i + 1));
+      [pool[i], pool[j]] = [pool[j], pool[i]];
+    }
+    out.push(...pool.slice(0, perStratum).sort((a, b) => a.rank - b.rank));
   }
   return out;
 }

@@ -192,6 +192,17 @@ test('word list: meanings by English word and English words by meaning', () => {
   const rows = wordsData.rows;
   for (let i = 1; i < rows.length; i++) assert.ok(rows[i - 1][1] >= rows[i][1], `row ${i} out of order`);
   assert.ok(lookupWord(words, 'the')[0].rank < lookupWord(words, 'apple')[0].rank);
+  // Headwords with a capital are found however they are typed; meanings
+  // without the marks of their part of speech.
+  const cases = [
+    // query, a word it must find
+    ['english', 'English'], ['ENGLISH', 'English'], ['monday', 'Monday'], ['i', 'I'], ['I', 'I'], ['god', 'God'],
+    ['星期一', 'Monday'], ['英语', 'English'], ['快乐', 'happy'], ['快乐的', 'happy'], ['在之前', 'before'],
+  ];
+  for (const [query, word] of cases) {
+    const found = lookupWord(words, query, 20).map((w) => w.word);
+    assert.ok(found.includes(word), `${query}: ${found}`);
+  }
 });
 
 test('fast enough to search on every keystroke', () => {

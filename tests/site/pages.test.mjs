@@ -138,23 +138,36 @@ test('emoji data is complete and consistent', () => {
 
 test('word list is frequency ranked with Chinese meanings', () => {
   const data = JSON.parse(read('data/words.json'));
-  assert.deepEqual(data.columns.slice(0, 5), ['word', 'count', 'meanings', 'ipa', 'sure']);
+  const col = Object.fromEntries(data.columns.map((c, i) => [c, i]));
+  for (const c of ['word', 'count', 'meanings', 'pos', 'ipa', 'sure', 'near', 'tags', 'family']) assert.ok(c in col, `no ${c} column`);
   assert.ok(data.rows.length > 5000);
   const seen = new Set();
   let last = Infinity;
-  for (const [word, count, meanings, ipa, sure] of data.rows) {
-    assert.match(word, /^[a-z]+(?:-[a-z]+)*$/, word);
-    assert.ok(!seen.has(word), `${word} twice`);
-    seen.add(word);
+  for (const r of data.rows) {
+    const [word, count, meanings, pos, ipa, sure] = ['word', 'count', 'meanings', 'pos', 'ipa', 'sure'].map((c) => r[col[c]]);
+    // Lower case except where the word has a capital ("I", "English").
+    assert.match(word, /^[A-Za-z][a-z]*(?:-[a-z]+)*$/, word);
+    assert.ok(!seen.has(word.toLowerCase()), `${word} twice`);
+    seen.add(word.toLowerCase());
     assert.ok(Number.isInteger(count) && count > 0, word);
     assert.ok(meanings.length >= 1 && meanings.length <= 3, word);
-    for (const m of meanings) assert.match(m, /^\p{Script=Han}+$/u, `${word}: ${m}`);
+    assert.equal(pos.length, meanings.length, word);
+    // Chinese, with … where a preposition's object goes (在…之前) and a
+    // bracketed hint where the reviewed table needs one ((大学的)系); Latin
+    // letters and digits where Chinese writes them (T恤衫, 25美分).
+    for (const m of meanings) assert.match(m, /^[\p{Script=Han}…()（）A-Za-z0-9]+$/u, `${word}: ${m}`);
+    for (const m of meanings) assert.match(m, /\p{Script=Han}{1}/u, `${word}: ${m}`);
+    for (const p of pos) assert.match(p, /^(n|v|adj|adv|prep|pron|conj|int|num|art|aux)\.$/, `${word}: ${p}`);
     assert.ok(count <= last, `${word} out of frequency order`);
     last = count;
     assert.equal(typeof ipa, 'string');
     assert.ok(!ipa.includes('/'), word);
     assert.ok(sure === 0 || sure === 1, word);
   }
+  // The fuller fields, loaded only by the pages that show them: the same words in the same order.
+  const details = JSON.parse(read('data/details.json'));
+  assert.deepEqual(details.columns, ['word', 'example', 'us', 'forms']);
+  assert.deepEqual(details.rows.map((r) => r[0]), data.rows.map((r) => r[col.word]));
 });
 
 test('the site stays small', () => {

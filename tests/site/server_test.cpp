@@ -1213,7 +1213,12 @@ TEST_F(Site, SpeechSpeaksWordsOfTheSiteData)
 {
     const auto words = wordsOf(kSiteRoot / "data/words.json");
     ASSERT_GE(words.size(), 100u);
-    for (const size_t rank : {size_t{0}, size_t{10}, words.size() / 2, words.size() - 1}) {
+    // Headwords keep their capital ("I", "English"): the pages ask for them so.
+    const size_t capital = static_cast<size_t>(
+        std::find_if(words.begin(), words.end(), [](const std::string &w) { return !w.empty() && std::isupper(static_cast<unsigned char>(w[0])); })
+        - words.begin());
+    ASSERT_LT(capital, words.size());
+    for (const size_t rank : {size_t{0}, size_t{10}, capital, words.size() / 2, words.size() - 1}) {
         SCOPED_TRACE(words[rank]);
         const Response first = get(port_, "/speech?w=" + words[rank]);
         expectSpokenWord(first);

@@ -307,7 +307,9 @@ export function suggest(index, query, limit = 6) {
 }
 
 // The frequency-ranked word list (words.json): English word → Chinese
-// meanings, and back.
+// meanings, and back. Headwords keep their capital ("English", "I") but are
+// found whatever the case typed; a meaning is found also without the marks
+// of its part of speech (快乐 finds 快乐的) or its object (在之前, 在…之前).
 export function buildWordIndex(data) {
   const col = Object.fromEntries(data.columns.map((c, i) => [c, i]));
   const byWord = new Map();
@@ -315,13 +317,18 @@ export function buildWordIndex(data) {
   data.rows.forEach((row, i) => {
     const item = {
       word: row[col.word], count: row[col.count], rank: i + 1, meanings: row[col.meanings],
+      pos: col.pos === undefined ? [] : row[col.pos],
       ipa: col.ipa === undefined ? '' : row[col.ipa],
     };
-    byWord.set(item.word, item);
+    const key = normalize(item.word);
+    if (!byWord.has(key)) byWord.set(key, item);
     for (const m of item.meanings) {
-      let list = byMeaning.get(m);
-      if (!list) byMeaning.set(m, (list = []));
-      list.push(item);
+      const keys = new Set([m, m.replace(/[()（）]/g, ''), m.replace(/…/g, ''), m.replace(/[的地]$/, '')]);
+      for (const k of keys) {
+        let list = byMeaning.get(k);
+        if (!list) byMeaning.set(k, (list = []));
+        if (!list.includes(item)) list.push(item);
+      }
     }
   });
   return { byWord, byMeaning, size: data.rows.length };
