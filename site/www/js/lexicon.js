@@ -194,7 +194,9 @@ export function buildLexicon(wordsData, { emoji = null, details = null } = {}) {
   const byLength = [];
   for (const item of items) {
     pushTo(byKey, item.key, item);
-    item.meanings.forEach((m, at) => pushTo(byMeaning, m, at * AT + item.rank - 1));
+    // Keyed as a query is normalised: NFKC turns the data's … into ..., so
+    // 在…之前 typed or pasted finds itself.
+    item.meanings.forEach((m, at) => pushTo(byMeaning, normalize(m), at * AT + item.rank - 1));
   }
   for (const key of byKey.keys()) (byLength[key.length] ||= []).push(key);
   const lex = {
