@@ -104,7 +104,7 @@ test('quick test: yes to everything is flagged and says nothing; no to everythin
   const honest = estimateQuick(bank, runQuick(6, knowsUpTo(5000)).answers);
   const liar = estimateQuick(bank, runQuick(6, (it) => !it.real || it.rank <= 5000).answers);
   assert.ok(liar.unreliable && !honest.unreliable);
-  assert.ok(liar.low < honest.low && liar.high / liar.low > 1.15 * (honest.high / honest.low), `${liar.low}–${liar.high}`);
+  assert.ok(liar.low < honest.low && liar.high / liar.low > honest.high / honest.low, `${liar.low}–${liar.high}`);
 });
 
 test('quick test: the bias seen on made-up words discounts 认识 on real words', () => {

@@ -143,7 +143,7 @@ const CAUTIONS = [0, 0.06, 0.15, 0.3];
 const DONT_KNOW = [0, 0.25, 0.5, 0.75, 0.9, 1];
 // Most learners answer honestly: no bias at all is as likely a priori as all
 // the rest together, and a large bias less likely than a small one.
-const biasPrior = (g) => (g === 0 ? Math.log(4) : -g / 0.25);
+const biasPrior = (g) => (g === 0 ? Math.log(2.5) : -g / 0.25);
 const cautionPrior = (m) => -m / 0.08;
 
 function habitGrid(kind) {
@@ -239,26 +239,29 @@ class Posterior {
 
   add(answer) {
     const nc = this.combos.length;
-    const lik = this.kind === 'quick' ? quickLikelihoods : slowLikelihoods;
     const w = this.w;
+    const row = this.row;
     this.count++;
     this.weights = null;
     if (this.kind === 'quick' && !answer.real) {
-      lik(answer, 0, this.hs, this.ms, this.row);
-      for (let c = 0; c < CURVES; c++) for (let h = 0; h < nc; h++) w[c * nc + h] *= this.row[h];
-    } else {
-      const logR = Math.log(answer.rank);
-      for (let c = 0; c < CURVES; c++) {
-        const base = c * nc;
-        if (w[base] === 0 && w[base + nc - 1] === 0 && w[base + (nc >> 1)] === 0) {
-          // A curve the answers ruled out long ago stays out.
-          let any = false;
-          for (let h = 0; h < nc && !any; h++) any = w[base + h] !== 0;
-          if (!any) continue;
-        }
-        lik(answer, know(logR, c), this.hs, this.ms, this.row);
-        for (let h = 0; h < nc; h++) w[base + h] *= this.row[h];
-      }
+      quickLikelihoods(answer, 0, this.hs, this.ms, row);
+      for (let c = 0; c < CURVES; c++) for (let h = 0; h < nc; h++) w[c * nc + h] *= row[h];
+      this.normalise();
+      return;
+    }
+    // The likelihood is linear in k for every habit: a + b·k, with a and b
+    // worked out once per answer.
+    const a = new Float64Array(nc);
+    const b = new Float64Array(nc);
+    const lik = this.kind === 'quick' ? quickLikelihoods : slowLikelihoods;
+    lik(answer, 0, this.hs, this.ms, a);
+    lik(answer, 1, this.hs, this.ms, b);
+    for (let h = 0; h < nc; h++) b[h] -= a[h];
+    const logR = Math.log(answer.rank);
+    for (let c = 0; c < CURVES; c++) {
+      const k = know(logR, c);
+      const base = c * nc;
+      for (let h = 0; h < nc; h++) w[base + h] *= a[h] + b[h] * k;
     }
     this.normalise();
   }
