@@ -119,7 +119,9 @@ function showResult(r) {
     el('button', { class: 'button primary', id: 'again', type: 'button', onclick: start }, '再测一次'),
     el('a', { class: 'button', href: 'slowtest.php' }, '做详细测试（更准）'),
     el('a', { class: 'button', href: './' }, '返回首页')));
-  const { frontier, rest } = studySelection(bank, r.missed || [], r.words);
+  // Results kept by an older version listed the missed words as `unknown`.
+  const missed = r.missed || (r.unknown || []).map((m) => m.word);
+  const { frontier, rest } = studySelection(bank, missed, r.words);
   parts.push(studyBlock(frontier, rest));
   parts.push(offerSlot());
   $('result').replaceChildren(...parts.filter(Boolean));

@@ -1,7 +1,7 @@
 // What the two vocabulary-test pages share: loading the word bank, keeping
 // state in the page's storage, and drawing results.
 
-import { buildBank, formatWords, levelText } from './vocab.js';
+import { buildBank, formatWords, levelText, prepareModel } from './vocab.js';
 
 export function el(tag, props = {}, ...children) {
   const node = document.createElement(tag);
@@ -37,7 +37,9 @@ export async function loadBank() {
     return r.json();
   };
   const [words, nonwords] = await Promise.all([get('data/words.json'), get('data/nonwords.json')]);
-  return buildBank(words, nonwords);
+  const bank = buildBank(words, nonwords);
+  prepareModel(bank);
+  return bank;
 }
 
 // Storage can be missing or full (private windows); a test still runs, it

@@ -387,11 +387,23 @@ const CAND_X = [];
 for (let x = Math.log(20); x <= Math.log(60000); x += CAND_STEP) CAND_X.push(x);
 let candKnow = null;
 
-function nextRank(bank, post, random) {
+function candidateTable() {
   if (!candKnow) {
     candKnow = new Float64Array(CAND_X.length * CURVES);
     CAND_X.forEach((x, i) => { for (let c = 0; c < CURVES; c++) candKnow[i * CURVES + c] = know(x, c); });
   }
+  return candKnow;
+}
+
+// Works out the tables of the model once, while the page loads, so that
+// the first answer does not wait for them.
+export function prepareModel(bank) {
+  curveTables(bank);
+  candidateTable();
+}
+
+function nextRank(bank, post, random) {
+  candidateTable();
   const { curve } = post.marginals();
   const { size } = curveTables(bank);
   const live = [];
