@@ -24,8 +24,9 @@ namespace {
 QString benchScript(const QString &source, int tests)
 {
     return QStringLiteral(R"((async () => {
-  const V = await import('./js/vocab.js');
-  const get = async (u) => (await fetch(u)).json();
+  // Scripts the program runs have no base address of their own.
+  const V = await import(new URL('js/vocab.js', location.href).href);
+  const get = async (u) => (await fetch(new URL(u, location.href))).json();
   const bank = V.buildBank(await get('data/words.json'), await get('data/nonwords.json'));
   %1
   window.qcyVocabBench = JSON.stringify(await benchVocab(V, bank, %2));
@@ -80,9 +81,10 @@ private:
         std::printf("model tables (once, as the page loads): %.1f ms\n", o.value(QStringLiteral("prepareMs")).toDouble());
         for (const char *kind : {"quick", "slow"}) {
             const QJsonObject r = o.value(QLatin1String(kind)).toObject();
-            std::printf("%s: %d answers, ms per answer median %.2f, p95 %.2f, max %.2f\n", kind,
+            std::printf("%s: %d answers, ms per answer median %.2f, p95 %.2f, p99 %.2f, max %.2f, over 16 ms: %d\n", kind,
                         r.value(QStringLiteral("answers")).toInt(), r.value(QStringLiteral("median")).toDouble(),
-                        r.value(QStringLiteral("p95")).toDouble(), r.value(QStringLiteral("max")).toDouble());
+                        r.value(QStringLiteral("p95")).toDouble(), r.value(QStringLiteral("p99")).toDouble(),
+                        r.value(QStringLiteral("max")).toDouble(), r.value(QStringLiteral("over16")).toInt());
         }
         std::fflush(stdout);
         QCoreApplication::quit();

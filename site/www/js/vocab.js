@@ -395,11 +395,21 @@ function candidateTable() {
   return candKnow;
 }
 
-// Works out the tables of the model once, while the page loads, so that
-// the first answer does not wait for them.
+// Works out the tables of the model once, while the page loads, and runs
+// its steps on a few made-up answers so that the script engine has compiled
+// them: the learner's first answers then take no longer than the rest.
 export function prepareModel(bank) {
   curveTables(bank);
   candidateTable();
+  const random = makeRandom(1);
+  for (const kind of ['quick', 'slow']) {
+    const post = new Posterior(kind);
+    for (let i = 0; i < 12; i++) {
+      const rank = Math.round(nextRank(bank, post, random));
+      post.add(kind === 'quick' ? { real: i % 3 !== 0, rank, yes: i % 2 === 0 } : { rank, right: i % 2 === 0, choice: null });
+      summary(bank, post);
+    }
+  }
 }
 
 function nextRank(bank, post, random) {
