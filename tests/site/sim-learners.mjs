@@ -28,7 +28,7 @@ function logisticT(total, n, s) {
   };
   let lo = Math.log(10);
   let hi = Math.log(200000);
-  for (let i = 0; i < 40; i++) {
+  for (let i = 0; i < 30; i++) {
     const mid = (lo + hi) / 2;
     if (expected(Math.exp(mid)) < n) lo = mid;
     else hi = mid;

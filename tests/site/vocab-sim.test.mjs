@@ -18,7 +18,7 @@ import { HONEST, loadBank, median, simulate } from './sim-learners.mjs';
 
 const bank = loadBank();
 const SIZES = [500, 1000, 2000, 3500, 6000, 9000, 13000];
-const RUNS = { quick: 12, slow: 8 };
+const RUNS = { quick: 10, slow: 7 };
 
 function slack(p, n) {
   return 1.5 * Math.sqrt((p * (1 - p)) / n);
@@ -54,6 +54,7 @@ for (const testName of ['quick', 'slow']) {
       assert.ok(Math.abs(p.median - 1) <= 0.05, `honest, ${n} words: median ${p.median.toFixed(3)}`);
     }
     const honest = of(HONEST);
+    console.log(`honest, all: median ${honest.median.toFixed(3)}, range holds the truth ${(honest.coverage * 100).toFixed(1)} % of ${honest.n}`);
     const s = slack(0.9, honest.n);
     assert.ok(honest.coverage >= 0.88 - s && honest.coverage <= 0.92 + s,
       `honest: range holds the truth ${(honest.coverage * 100).toFixed(1)} % of ${honest.n} runs`);

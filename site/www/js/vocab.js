@@ -208,7 +208,9 @@ function curveTables(bank) {
   }
   const size = new Float64Array(CURVES);
   for (let c = 0; c < CURVES; c++) for (let b = 0; b < nb; b++) size[c] += bandSums[c * nb + b];
-  bank.tables = { bandSums, size };
+  // Curves in order of size, for quantiles without sorting each time.
+  const order = Array.from(size.keys()).sort((a, b) => size[a] - size[b]);
+  bank.tables = { bandSums, size, order };
   return bank.tables;
 }
 
@@ -303,8 +305,8 @@ const posteriorOf = (state) => posteriorFor(state.kind, state.answers);
 
 // Quantile of a weighted sample, the weight of each value spread evenly
 // between its neighbours so that a grid does not make the range jump.
-function quantiles(values, weights, qs) {
-  const order = Array.from(values.keys()).filter((i) => weights[i] > 1e-12).sort((a, b) => values[a] - values[b]);
+function quantiles(values, weights, qs, sorted) {
+  const order = sorted.filter((i) => weights[i] > 1e-12);
   const out = [];
   let acc = 0;
   let k = 0;
@@ -321,16 +323,18 @@ function quantiles(values, weights, qs) {
 
 // The shown range: posterior quantiles chosen so that across simulated
 // learners of 500–13 000 words the range holds the true size 90 % of the
-// time (tests/site/vocab-sim.test.mjs). The model's own 90 % is wider than
-// needed, since it also allows for habits and shapes most learners lack.
-const RANGE_QUANTILES = { quick: [0.05, 0.95], slow: [0.05, 0.95] };
+// time (tests/site/vocab-sim.test.mjs, tools/vocab-sim.mjs): a little
+// narrower than the model's own 90 % in the quick test, a little wider in
+// the detailed one, where real shapes of knowledge differ from the
+// model's over more items.
+const RANGE_QUANTILES = { quick: [0.06, 0.94], slow: [0.045, 0.955] };
 
 // Size, its range and the habits, from a posterior.
 function summary(bank, post) {
-  const { size } = curveTables(bank);
+  const { size, order } = curveTables(bank);
   const { curve, habit } = post.marginals();
   const [qLo, qHi] = RANGE_QUANTILES[post.kind];
-  const [low90, low, words, high, high90] = quantiles(size, curve, [0.05, qLo, 0.5, qHi, 0.95]);
+  const [low90, low, words, high, high90] = quantiles(size, curve, [0.05, qLo, 0.5, qHi, 0.95], order);
   let h = 0;
   let m = 0;
   post.combos.forEach((c, i) => {
@@ -636,11 +640,13 @@ export function distractorsFor(bank, item, random, usedMeanings = new Set(), cou
   const chosen = [];
   for (const factor of [1.4, 2, 3, 6, 1e9]) {
     const from = firstAtOrAbove(list, item.rank / factor);
-    const to = firstAtOrAbove(list, item.rank * factor + 1);
-    const pool = list.slice(from, to).filter((o) => distractorAllowed(item, o) && !usedMeanings.has(o.meanings[0]));
-    for (const o of shuffle(pool, random)) {
-      if (chosen.length >= count) break;
+    const span = firstAtOrAbove(list, item.rank * factor + 1) - from;
+    // Drawn at random from the window rather than filtered whole: a few
+    // dozen looks find three in all but the emptiest windows.
+    for (let tries = Math.min(4 * span, 300); tries > 0 && chosen.length < count; tries--) {
+      const o = list[from + Math.floor(random() * span)];
       const zh = o.meanings[0];
+      if (!distractorAllowed(item, o) || usedMeanings.has(zh)) continue;
       if (chosen.some((c) => c === zh || c.includes(zh) || zh.includes(c))) continue;
       chosen.push(zh);
     }
