@@ -4,7 +4,7 @@
 //   node tools/vocab-sim.mjs [quick|slow] [runs per cell] [first seed]
 //   node tools/vocab-sim.mjs nonwords [runs per cell]
 // The second form compares how many made-up words the quick test mixes in
-// (one in 2, 3, 4 or 6 items) for guessers and gradual honest learners.
+// (one in 2, 3, 4 or 6 items) for gradual honest learners and guessers.
 import { HONEST, loadBank, median, simulate } from '../tests/site/sim-learners.mjs';
 
 const bank = loadBank();
@@ -22,21 +22,23 @@ function pooled(cells) {
     median: median(results.map((r) => r.estimate.words / r.truth)),
     coverage: covered / results.length,
     within10: within(0.1),
+    error: median(results.map((r) => Math.abs(r.estimate.words / r.truth - 1))),
     within20: within(0.2),
     items: results.reduce((a, r) => a + r.estimate.asked, 0) / results.length,
     cautious: results.filter((r) => r.estimate.cautious).length / results.length,
+    warned: results.filter((r) => r.estimate.unreliable).length / results.length,
   };
 }
 
 const pct = (x) => `${(x * 100).toFixed(0)} %`;
 
 if (mode === 'nonwords') {
-  console.log('| made-up words | learners | median estimate / truth | range holds truth | within ±20 % | items |');
-  console.log('|---|---|---:|---:|---:|---:|');
+  console.log('| made-up words | learners | median estimate / truth | typical error | range holds truth | within ±20 % | items | warned |');
+  console.log('|---|---|---:|---:|---:|---:|---:|---:|');
   for (const every of [2, 3, 4, 6]) {
-    for (const model of ['logistic s=1.5', 'guesser 15 %']) {
+    for (const model of ['logistic s=1.5', 'guesser 15 %', 'guesser 40 %']) {
       const p = pooled(simulate(bank, 'quick', [model], SIZES, runs, seed, every));
-      console.log(`| one in ${every} | ${model} | ${p.median.toFixed(3)} | ${pct(p.coverage)} | ${pct(p.within20)} | ${p.items.toFixed(1)} |`);
+      console.log(`| one in ${every} | ${model} | ${p.median.toFixed(3)} | ${pct(p.error)} | ${pct(p.coverage)} | ${pct(p.within20)} | ${p.items.toFixed(1)} | ${pct(p.warned)} |`);
     }
   }
 } else {

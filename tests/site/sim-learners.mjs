@@ -59,6 +59,8 @@ export const MODELS = {
   'fixed random set': { shape: 'fixed random set', bias: 0, caution: 0, dontKnow: 0.8 },
   'guesser 15 %': { shape: 'logistic s=4', bias: 0.15, caution: 0, dontKnow: 0 },
   'cautious 15 %': { shape: 'logistic s=4', bias: 0, caution: 0.15, dontKnow: 1 },
+  // A heavy guesser, for choosing how many made-up words to ask.
+  'guesser 40 %': { shape: 'logistic s=4', bias: 0.4, caution: 0, dontKnow: 0 },
 };
 
 export const HONEST = ['sharp', 'logistic s=1.5', 'logistic s=4', 'fixed random set'];
