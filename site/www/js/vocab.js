@@ -24,8 +24,8 @@
 //   picks its meaning, or says 不知道 with chance m (caution); one who does
 //   not says 不知道 with chance u, else guesses one of the four.
 // The posterior over a grid of (log T, s, habit, caution) is updated with
-// each answer; the next item goes where the posterior is least sure whether
-// the learner knows a word, and a test may stop once the range is narrow.
+// each answer; the next item goes to the rank whose answer would tell most
+// about the size, and a test may stop once the range is narrow.
 //
 // Items: trusted words ("sure") that cannot be decoded from a more frequent
 // word of their family (the `family` column: unhappy, seacoast), and none
@@ -34,13 +34,13 @@
 import { UNFIT_WORDS } from './unfit-words.js';
 
 // The quick test: at most QUICK_LENGTH items; from QUICK_MIN on it stops
-// when the range is narrow. In every four items after the first two, one is
-// made up: twelve of fifty. Fewer leave the bias too loosely measured for a
-// guesser (see site/README.md for the simulation behind the number).
+// when the range is narrow. In every three items after the first two, one
+// is made up: up to twenty of sixty. Half made up leaves too few real words
+// to place the curve, and with one in six heavy guessers are warned less
+// often (site/README.md has the simulation behind the number).
 export const QUICK_LENGTH = 60;
 export const QUICK_MIN = 30;
 export const NONWORD_EVERY = 3;
-export const QUICK_NONWORDS = Math.floor((QUICK_LENGTH - 2) / NONWORD_EVERY);
 // Stop when high / low of the model's 90 % range is at most this.
 export const QUICK_NARROW = 1.45;
 
@@ -117,7 +117,8 @@ const pick = (list, random) => list[Math.floor(random() * list.length)];
 // ---------------------------------------------------------------- the model
 
 // The grid of curves: T from 80 to 40 000 in 6 % steps (finer than any
-// range a test can reach; quantiles are interpolated between them), and slopes from gradual to nearly a cliff.
+// range a test can reach; quantiles are interpolated between them), and
+// slopes from gradual to nearly a cliff.
 const LOG_T = [];
 for (let x = Math.log(80); x <= Math.log(40000); x += 0.06) LOG_T.push(x);
 const SLOPES = [1, 1.5, 2.2, 3.2, 4.6, 7, 11, 20];
@@ -130,7 +131,8 @@ for (let i = 0; i < LOG_T.length; i++) {
     const c = i * SLOPES.length + j;
     curveLogT[c] = LOG_T[i];
     curveS[c] = SLOPES[j];
-    // Flat in log T; middle slopes a little more likely than the extremes.
+    // Flat in log T and in the slope: favouring middle slopes held the
+    // rare words of gradual learners down in the simulations.
     curvePrior[c] = 0;
   }
 }
@@ -141,8 +143,10 @@ const know = (logRank, c) => 1 / (1 + Math.exp(curveS[c] * (logRank - curveLogT[
 const BIASES = [0, 0.02, 0.05, 0.1, 0.15, 0.22, 0.32, 0.5, 1];
 const CAUTIONS = [0, 0.06, 0.15, 0.3];
 const DONT_KNOW = [0, 0.25, 0.5, 0.75, 0.9, 1];
-// Most learners answer honestly: no bias at all is as likely a priori as all
-// the rest together, and a large bias less likely than a small one.
+// Most learners answer honestly: no bias at all carries about 40 % of the
+// prior, and a large bias is less likely than a small one. (A smaller share
+// under-corrects guessers; a larger one reads a gradual learner's rare
+// words as guesses. The simulations in site/README.md set it.)
 const biasPrior = (g) => (g === 0 ? Math.log(2.5) : -g / 0.25);
 const cautionPrior = (m) => -m / 0.08;
 
