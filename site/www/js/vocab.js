@@ -144,8 +144,8 @@ const BIASES = [0, 0.02, 0.05, 0.1, 0.15, 0.22, 0.32, 0.5, 1];
 const CAUTIONS = [0, 0.06, 0.15, 0.3];
 const DONT_KNOW = [0, 0.25, 0.5, 0.75, 0.9, 1];
 // Most learners answer honestly: no bias at all carries about 40 % of the
-// prior, and a large bias is less likely than a small one. (A smaller share
-// under-corrects guessers; a larger one reads a gradual learner's rare
+// prior, and a large bias is less likely than a small one. (A larger share
+// under-corrects guessers; a smaller one reads a gradual learner's rare
 // words as guesses. The simulations in site/README.md set it.)
 const biasPrior = (g) => (g === 0 ? Math.log(2.5) : -g / 0.25);
 const cautionPrior = (m) => -m / 0.08;
