@@ -14,7 +14,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QWebEnginePage>
@@ -210,11 +215,29 @@ void TestVocab::testPrintOpensDialog()
     QTRY_VERIFY_WITH_TIMEOUT(!visiblePrintDialog(), 10000);
     QCOMPARE(js(p, kState), QStringLiteral("result"));
 
-    // A second request opens it again.
+    // A second request opens it again; printing to a PDF file there writes
+    // the page into the file.
     js(p, QStringLiteral("document.getElementById('print').click(); 'ok'"));
     QTRY_VERIFY_WITH_TIMEOUT(visiblePrintDialog(), 30000);
-    visiblePrintDialog()->reject();
+    auto *printDialog = qobject_cast<QPrintDialog *>(visiblePrintDialog());
+    QVERIFY(printDialog);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString pdf = dir.filePath(QStringLiteral("study.pdf"));
+    // The file name as a user types it into the dialog's own field.
+    auto *fileName = printDialog->findChild<QLineEdit *>(QStringLiteral("filename"));
+    QVERIFY(fileName);
+    QVERIFY(fileName->isEnabled());
+    fileName->setText(pdf);
+    QSignalSpy printed(view, &QWebEngineView::printFinished);
+    printDialog->accept();
     QTRY_VERIFY_WITH_TIMEOUT(!visiblePrintDialog(), 10000);
+    QVERIFY(printed.wait(60000));
+    QCOMPARE(printed.first().value(0).toBool(), true);
+    QVERIFY(QFileInfo(pdf).size() > 1000);
+    QFile file(pdf);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.read(5) == "%PDF-");
 }
 
 QCY_TEST_MAIN(TestVocab)

@@ -21,7 +21,7 @@ void PagePrinter::onPrintRequested()
 {
     // One print at a time: a second request while the dialog is up (or the
     // view still printing) only brings the dialog forward.
-    if (m_dialog) {
+    if (m_dialog && m_dialog->isVisible()) {
         m_dialog->raise();
         m_dialog->activateWindow();
         return;
@@ -33,7 +33,6 @@ void PagePrinter::onPrintRequested()
     auto *dialog = new QPrintDialog(m_printer.get(), m_view->window());
     dialog->setObjectName(QStringLiteral("PrintDialog"));
     dialog->setWindowTitle(tr("打印"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     // Like the page's other dialogs: the window around the view, its menus
     // and the tray stay usable while it is up.
     dialog->setWindowModality(Qt::NonModal);
@@ -44,6 +43,9 @@ void PagePrinter::onPrintRequested()
 
 void PagePrinter::onDialogFinished(int result)
 {
+    // A new dialog for the next request; the printer keeps the choices.
+    if (m_dialog)
+        m_dialog->deleteLater();
     if (result != QDialog::Accepted)
         return;
     m_printing = true;
