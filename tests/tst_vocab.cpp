@@ -12,7 +12,14 @@
 #include "shell/U_Menu.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QWebEnginePage>
@@ -28,6 +35,7 @@ private slots:
 
     void testAdvances_data();
     void testAdvances();
+    void testPrintOpensDialog();
 
 private:
     QProcess *m_server = nullptr;
@@ -53,6 +61,16 @@ bool reloadAndWait(QWebEngineView *view)
     QSignalSpy loaded(view->page(), &QWebEnginePage::loadFinished);
     view->reload();
     return loaded.wait(30000) && loaded.last().value(0).toBool();
+}
+
+// The print dialog the program shows for a page's window.print(), if up.
+QDialog *visiblePrintDialog()
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && w->inherits("QPrintDialog"))
+            return qobject_cast<QDialog *>(w);
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -153,6 +171,73 @@ void TestVocab::testAdvances()
     QTRY_COMPARE_WITH_TIMEOUT(js(p, kState), QStringLiteral("testing"), 30000);
     QCOMPARE(js(p, kAnswered), QStringLiteral("4"));
     QCOMPARE(js(p, kWord), current);
+}
+
+// The result's "打印学习清单" asks the program to print: its print dialog
+// (system printers and printing to a PDF file) comes up, and cancelling it
+// prints nothing and leaves the page as it was.
+void TestVocab::testPrintOpensDialog()
+{
+    TFrame_Menu *menu = F_Main->Frame_M_Top;
+    auto *command = menu->findChild<QAction *>(QStringLiteral("N_2_KSCS"));
+    QVERIFY(command);
+    QVERIFY(Fixture::chooseFromMenu(menu->ToolButton2, {menu->N_DC, command}));
+    auto *view = qobject_cast<QWebEngineView *>(F_Main->WB_Web->view());
+    QVERIFY(view);
+    QTRY_COMPARE_WITH_TIMEOUT(view->url().toString(), m_base + QStringLiteral("quicktest.php"), 30000);
+    QWebEnginePage *p = view->page();
+    QTRY_VERIFY_WITH_TIMEOUT(QStringList({QStringLiteral("start"), QStringLiteral("testing"), QStringLiteral("result")})
+                                 .contains(js(p, kState)), 30000);
+    js(p, QStringLiteral("localStorage.clear(); 'ok'"));
+    QVERIFY(reloadAndWait(view));
+    QTRY_COMPARE_WITH_TIMEOUT(js(p, kState), QStringLiteral("start"), 30000);
+
+    // A whole test, answered 认识 for every second word, up to its result.
+    js(p, QStringLiteral("document.getElementById('start').click(); 'ok'"));
+    QTRY_COMPARE_WITH_TIMEOUT(js(p, kState), QStringLiteral("testing"), 10000);
+    for (int i = 0; i < 80 && js(p, kState) == QStringLiteral("testing"); ++i) {
+        const QString before = js(p, kAnswered);
+        js(p, QStringLiteral("document.getElementById('%1').click(); 'ok'")
+                  .arg(i % 2 ? QStringLiteral("yes") : QStringLiteral("no")));
+        QTRY_VERIFY_WITH_TIMEOUT(js(p, kState) == QStringLiteral("result") || js(p, kAnswered) != before, 10000);
+    }
+    QCOMPARE(js(p, kState), QStringLiteral("result"));
+    QCOMPARE(js(p, QStringLiteral("String(!!document.getElementById('print'))")), QStringLiteral("true"));
+
+    QVERIFY(!visiblePrintDialog());
+    js(p, QStringLiteral("document.getElementById('print').click(); 'ok'"));
+    QTRY_VERIFY_WITH_TIMEOUT(visiblePrintDialog(), 30000);
+    QDialog *dialog = visiblePrintDialog();
+    QCOMPARE(dialog->objectName(), QStringLiteral("PrintDialog"));
+    // The dialog does not hold the page: it still answers scripts.
+    QCOMPARE(js(p, kState), QStringLiteral("result"));
+    dialog->reject();
+    QTRY_VERIFY_WITH_TIMEOUT(!visiblePrintDialog(), 10000);
+    QCOMPARE(js(p, kState), QStringLiteral("result"));
+
+    // A second request opens it again; printing to a PDF file there writes
+    // the page into the file.
+    js(p, QStringLiteral("document.getElementById('print').click(); 'ok'"));
+    QTRY_VERIFY_WITH_TIMEOUT(visiblePrintDialog(), 30000);
+    auto *printDialog = qobject_cast<QPrintDialog *>(visiblePrintDialog());
+    QVERIFY(printDialog);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString pdf = dir.filePath(QStringLiteral("study.pdf"));
+    // The file name as a user types it into the dialog's own field.
+    auto *fileName = printDialog->findChild<QLineEdit *>(QStringLiteral("filename"));
+    QVERIFY(fileName);
+    QVERIFY(fileName->isEnabled());
+    fileName->setText(pdf);
+    QSignalSpy printed(view, &QWebEngineView::printFinished);
+    printDialog->accept();
+    QTRY_VERIFY_WITH_TIMEOUT(!visiblePrintDialog(), 10000);
+    QVERIFY(printed.wait(60000));
+    QCOMPARE(printed.first().value(0).toBool(), true);
+    QVERIFY(QFileInfo(pdf).size() > 1000);
+    QFile file(pdf);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.read(5) == "%PDF-");
 }
 
 QCY_TEST_MAIN(TestVocab)

@@ -1,5 +1,6 @@
 #include "WebEngineModule.h"
 
+#include "PagePrinter.h"
 #include "SitePage.h"
 #include "SiteProfile.h"
 #include "SiteSettings.h"
@@ -49,6 +50,7 @@ QWidget *WebEngineModule::createView(QWidget *parent, const TWebViewSite &site)
     auto *view = new QWebEngineView(parent);
     view->setObjectName(QStringLiteral("WebEngineView"));
     view->setPage(new SitePage(profile, site, view));
+    new PagePrinter(view);
     installSiteContextMenu(view);
     return view;
 }

@@ -1,5 +1,7 @@
 // The vocabulary estimators on the committed word data, driven by simulated
-// learners whose true vocabulary is known.
+// learners whose true vocabulary is known, and the rules for items, wrong
+// choices, the study list, exam lists and the result history. The large
+// calibration runs are in vocab-sim.test.mjs.
 
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
@@ -7,131 +9,200 @@ import { dirname, join } from 'node:path';
 import { test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import {
-  QUICK_LENGTH, QUICK_NONWORDS, answerQuick, answerSlow, buildBank, distractorsFor, estimateQuick, estimateSlow,
-  formatWords, levelVerdicts, makeRandom, newQuickState, newSlowState, nextQuickItem,
+  LEVEL_LISTS, QUICK_LENGTH, QUICK_MIN, SLOW_LENGTH, answerQuick, answerSlow, buildBank, distractorAllowed, distractorsFor,
+  estimateQuick, estimateSlow, formatWords, levelShares, levelText, makeRandom, newQuickState, newSlowState,
+  nextQuickItem, nextSlowItem, posteriorFor, studySelection,
 } from '../../site/www/js/vocab.js';
+import { UNFIT_WORDS } from '../../site/www/js/unfit-words.js';
+import { HISTORY_KEY, addResult, loadResults } from '../../site/www/js/history.js';
 
 const data = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'site', 'www', 'data');
 const read = (f) => JSON.parse(readFileSync(join(data, f), 'utf8'));
-const bank = buildBank(read('words.json'), read('nonwords.json'));
+const wordsData = read('words.json');
+const nonwordsData = read('nonwords.json');
+const bank = buildBank(wordsData, nonwordsData);
 
 // Runs a whole quick test; `respond(item)` says 认识 (true) or 不认识.
-function runQuick(seed, respond, stopAfter = QUICK_LENGTH) {
+function runQuick(seed, respond) {
   const state = newQuickState(seed);
-  for (let it = nextQuickItem(bank, state); it && state.answers.length < stopAfter; it = nextQuickItem(bank, state)) {
-    answerQuick(state, respond(it));
-  }
+  for (let it = nextQuickItem(bank, state); it; it = nextQuickItem(bank, state)) answerQuick(state, respond(it));
   return state;
 }
 
-function runSlow(seed, respond) {
-  const state = newSlowState(bank, seed);
-  for (const item of state.items) answerSlow(state, respond(item));
+function runSlow(seed, respond, b = bank) {
+  const state = newSlowState(b, seed);
+  for (let it = nextSlowItem(b, state); it; it = nextSlowItem(b, state)) answerSlow(state, respond(it));
   return state;
 }
 
 const knowsUpTo = (n) => (it) => it.real && it.rank <= n;
 
+// The word data with extra columns filled in by `fill(word, rank)`, as the
+// richer data will carry them.
+function withColumns(columns, fill) {
+  const cols = wordsData.columns.concat(Object.keys(columns));
+  const rows = wordsData.rows.map((row, i) => row.concat(Object.keys(columns).map((c) => fill(c, row[0], i + 1))));
+  return { source: wordsData.source, columns: cols, rows };
+}
+
 test('quick test: an honest learner who knows every word up to rank N gets N within 10 %', () => {
   for (const n of [800, 2000, 4000, 7000, 11000, 15000]) {
     for (const seed of [1, 2]) {
       const state = runQuick(seed, knowsUpTo(n));
-      assert.equal(state.answers.length, QUICK_LENGTH);
       assert.ok(state.done);
+      assert.ok(state.answers.length >= QUICK_MIN && state.answers.length <= QUICK_LENGTH, `${state.answers.length} items`);
       const e = estimateQuick(bank, state.answers);
+      assert.equal(e.asked, state.answers.length);
       assert.ok(Math.abs(e.words - n) <= 0.1 * n, `N=${n} seed ${seed}: estimated ${e.words}`);
       assert.ok(e.low <= e.words && e.words <= e.high, `N=${n}: ${e.low}–${e.high}`);
-      assert.ok(!e.unreliable, `N=${n}: honest answers flagged`);
+      assert.ok(!e.unreliable && !e.cautious, `N=${n}: honest answers flagged`);
     }
   }
 });
 
-test('quick test: about a quarter made-up words, spread out, never repeated', () => {
-  const state = runQuick(3, knowsUpTo(3000));
-  const made = state.answers.filter((a) => !a.real);
-  assert.equal(made.length, QUICK_NONWORDS);
-  assert.ok(made.length / QUICK_LENGTH >= 0.2 && made.length / QUICK_LENGTH <= 0.3);
-  assert.ok(made.every((a) => bank.nonwords.includes(a.word) && !bank.byWord.has(a.word)));
-  assert.equal(new Set(state.answers.map((a) => a.word)).size, QUICK_LENGTH, 'an item came twice');
-  assert.ok(!state.answers[0].real === false && !state.answers[1].real === false, 'starts with real words');
-  // Real words are trusted items only.
-  assert.ok(state.answers.filter((a) => a.real).every((a) => bank.byWord.get(a.word).sure));
+test('quick test: about a third made-up words, spread out, never repeated, only trusted real words', () => {
+  for (const seed of [3, 4, 5]) {
+    const state = runQuick(seed, (it) => it.real && it.rank <= 2500 && it.rank % 3 !== 0);
+    const n = state.answers.length;
+    const made = state.answers.filter((a) => !a.real);
+    assert.ok(made.length / n >= 0.28 && made.length / n <= 0.36, `${made.length} of ${n}`);
+    assert.ok(made.every((a) => bank.nonwords.includes(a.word) && !bank.byWord.has(a.word)));
+    assert.equal(new Set(state.answers.map((a) => a.word)).size, n, 'an item came twice');
+    assert.ok(state.answers[0].real && state.answers[1].real, 'starts with real words');
+    // No stretch of six items without a made-up word after the first two.
+    for (let i = 2; i + 6 <= n; i++) assert.ok(state.answers.slice(i, i + 6).some((a) => !a.real), `gap at ${i}`);
+    for (const a of state.answers.filter((x) => x.real)) {
+      const it = bank.byWord.get(a.word);
+      assert.ok(it.sure && !it.unfit && !it.family, a.word);
+    }
+  }
 });
 
-test('quick test: the next real word comes from the band the estimate is least sure of', () => {
+test('quick test: items go where the estimate is uncertain, and a clear case ends early', () => {
   // After the opening, a learner who knows 3 000 words is asked mostly
   // around rank 3 000, not about the first few hundred words.
   const state = runQuick(4, knowsUpTo(3000));
-  const later = state.answers.slice(20).filter((a) => a.real);
-  const around = later.filter((a) => a.rank > 1000 && a.rank <= 8000).length;
-  assert.ok(around >= later.length * 0.7, `${around} of ${later.length} near the edge`);
+  const later = state.answers.slice(12).filter((a) => a.real);
+  const around = later.filter((a) => a.rank > 1000 && a.rank <= 9000).length;
+  assert.ok(around >= later.length * 0.6, `${around} of ${later.length} near the edge`);
+  // A learner as clear-cut as this needs fewer than all items; a noisy one all.
+  assert.ok(state.answers.length < QUICK_LENGTH, `${state.answers.length} items`);
+  const random = makeRandom(9);
+  const noisy = runQuick(9, (it) => (it.real ? random() < 0.5 : random() < 0.3));
+  assert.equal(noisy.answers.length, QUICK_LENGTH);
 });
 
-test('quick test: yes to everything is flagged and worth nothing; no to everything is near zero', () => {
-  const cases = [
-    // respond, flagged
-    [() => true, true],
-    [() => false, false],
-  ];
-  for (const [respond, flagged] of cases) {
-    const e = estimateQuick(bank, runQuick(5, respond).answers);
-    assert.equal(e.unreliable, flagged);
-    assert.ok(e.words < 0.02 * bank.total, `estimated ${e.words}`);
-  }
-  // Someone who knows 5 000 words but also claims most made-up words is flagged.
+test('quick test: yes to everything is flagged and says nothing; no to everything is near zero', () => {
+  // 认识 to every word, real or made up, tells nothing about the size.
+  const yes = estimateQuick(bank, runQuick(5, () => true).answers);
+  assert.ok(yes.unreliable && !yes.informative, `${yes.low}–${yes.high}`);
+  const no = estimateQuick(bank, runQuick(5, () => false).answers);
+  assert.ok(!no.unreliable && no.informative);
+  assert.ok(no.words < 0.03 * bank.total, `estimated ${no.words}`);
+  // Someone who knows 5 000 words but also claims the made-up words is
+  // flagged, and the range allows for what the claims say about the rest.
+  const honest = estimateQuick(bank, runQuick(6, knowsUpTo(5000)).answers);
   const liar = estimateQuick(bank, runQuick(6, (it) => !it.real || it.rank <= 5000).answers);
-  assert.ok(liar.unreliable);
-  assert.ok(liar.words < 2500, `guessing not corrected: ${liar.words}`);
+  assert.ok(liar.unreliable && !honest.unreliable);
+  assert.ok(liar.low < honest.low && liar.high / liar.low > honest.high / honest.low, `${liar.low}–${liar.high}`);
 });
 
-test('quick test: the interval shrinks as answers come in', () => {
-  const state = runQuick(7, knowsUpTo(5000));
-  const widths = [10, 25, 50].map((k) => {
+test('quick test: the bias seen on made-up words discounts 认识 on real words', () => {
+  // Same answers on real words; claiming made-up words lowers the estimate.
+  const base = runQuick(8, knowsUpTo(3000)).answers;
+  const honest = estimateQuick(bank, base);
+  const claimed = base.map((a, i) => (!a.real && i % 2 === 0 ? { ...a, yes: true } : a));
+  const guesser = estimateQuick(bank, claimed);
+  assert.ok(guesser.nonwordsClaimed > 0);
+  assert.ok(guesser.habit > honest.habit + 0.05, `${honest.habit} → ${guesser.habit}`);
+  assert.ok(guesser.words < honest.words, `${honest.words} → ${guesser.words}`);
+  // The bias's own uncertainty widens the range.
+  assert.ok(guesser.high / guesser.low > honest.high / honest.low);
+});
+
+test('quick test: a learner who says 不认识 to common words is told the result is a lower bound', () => {
+  const random = makeRandom(31);
+  const cautious = estimateQuick(bank, runQuick(31, (it) => it.real && it.rank <= 5000 && random() >= 0.3).answers);
+  assert.ok(cautious.cautious, `caution ${cautious.caution}`);
+  const honest = estimateQuick(bank, runQuick(31, knowsUpTo(5000)).answers);
+  assert.ok(!honest.cautious, `caution ${honest.caution}`);
+});
+
+test('quick test: the range narrows as answers come in', () => {
+  const random = makeRandom(7);
+  const state = runQuick(7, (it) => it.real && random() < 1 / (1 + (it.rank / 5000) ** 3));
+  const widths = [10, 25, state.answers.length].map((k) => {
     const e = estimateQuick(bank, state.answers.slice(0, k));
-    return e.high - e.low;
+    return e.high / e.low;
   });
   assert.ok(widths[0] > widths[1] && widths[1] > widths[2], widths.join(' > '));
 });
 
-test('detailed test: about 100 items over all bands, four choices and never a right answer among the wrong ones', () => {
-  const state = newSlowState(bank, 11);
-  assert.ok(state.items.length >= 95 && state.items.length <= 100, `${state.items.length} items`);
-  const bandsAsked = new Set(state.items.map((it) => bank.bands.findIndex((b) => it.rank >= b.lo && it.rank <= b.hi)));
-  assert.equal(bandsAsked.size, bank.bands.length, 'every band is asked');
+test('detailed test: up to 120 items, four different choices each, and never a right answer among the wrong ones', () => {
+  const state = runSlow(11, (it) => (it.rank <= 4000 ? it.answer : null));
+  assert.ok(state.items.length >= 40 && state.items.length <= SLOW_LENGTH, `${state.items.length} items`);
+  assert.equal(state.answers.length, state.items.length);
   for (const it of state.items) {
     const item = bank.byWord.get(it.word);
-    assert.ok(item.sure, it.word);
+    assert.ok(item.sure && !item.unfit, it.word);
     assert.equal(it.choices.length, 4);
     assert.equal(new Set(it.choices).size, 4, `${it.word}: ${it.choices}`);
     assert.ok(it.choices.includes(item.meanings[0]));
+    assert.equal(it.ipa, item.ipa);
   }
 });
 
-test('distractors are never a meaning of the item', () => {
-  // Words whose neighbours in frequency share meanings: each wrong choice is
-  // checked against every meaning and every linked item.
-  const random = makeRandom(12);
-  const words = ['happy', 'glad', 'big', 'large', 'huge', 'begin', 'start', 'quick', 'fast', 'car', 'automobile',
-    'house', 'home', 'sick', 'ill', 'angry', 'mad', 'little', 'small', 'buy', 'purchase', 'afraid', 'scared'];
-  for (const w of words) {
-    const item = bank.byWord.get(w);
-    if (!item || !item.sure) continue;
-    for (let round = 0; round < 20; round++) {
-      for (const zh of distractorsFor(bank, item, random)) {
-        assert.ok(!item.meanings.includes(zh), `${w}: ${zh} is one of its meanings`);
-        for (const other of bank.byWord.values()) {
-          if (other.meanings[0] === zh && other.sure) {
-            assert.ok(!item.near.includes(other.word), `${w}: ${zh} (${other.word}) is linked to it`);
-          }
-        }
-        assert.ok(!item.meanings.some((m) => m.includes(zh) || zh.includes(m)), `${w}: ${zh} overlaps`);
+test('wrong choices: never a meaning of the item, the same part of speech, no unfit word, never twice in a test', () => {
+  // A bank whose parts of speech are known, as the richer data gives them:
+  // here from a small table, the rest left without.
+  const posOf = { happy: 'adj.', glad: 'adj.', big: 'adj.', large: 'adj.', begin: 'v.', start: 'v.', car: 'n.', house: 'n.' };
+  const b = buildBank(withColumns({ pos: 1 }, (c, word) => (posOf[word] ? [posOf[word]] : [])), nonwordsData);
+  const cases = [
+    // item, the other word, allowed, why
+    ['happy', 'glad', false, 'they translate each other (near)'],
+    ['happy', 'big', true, 'same part of speech, unrelated'],
+    ['happy', 'car', false, 'another part of speech'],
+    ['begin', 'start', false, 'a shared meaning'],
+    ['begin', 'house', false, 'another part of speech'],
+    ['house', 'car', true, 'both nouns'],
+    ['i', 'brother', false, 'linked to the item in the dictionary (near)'],
+  ];
+  for (const [w, o, allowed, why] of cases) {
+    const item = b.byWord.get(w);
+    const other = b.byWord.get(o);
+    if (!item || !other) continue;
+    assert.equal(distractorAllowed(item, other), allowed, `${w} / ${o}: ${why}`);
+  }
+  // Unfit words are never offered and never asked.
+  const unfit = [...UNFIT_WORDS].map((w) => bank.byWord.get(w)).filter(Boolean);
+  assert.ok(unfit.length > 20);
+  const unfitMeanings = new Set(unfit.map((u) => u.meanings[0]));
+  for (const u of unfit) {
+    assert.ok(u.unfit && !bank.pool.includes(u) && !bank.sure.includes(u), u.word);
+    assert.equal(distractorAllowed(bank.byWord.get('house'), u), false, u.word);
+  }
+  // Whole tests: no wrong choice comes twice, none is a meaning of its item,
+  // none is an unfit word's meaning unless another fit word shares it.
+  for (const seed of [41, 42, 43]) {
+    const state = runSlow(seed, (it) => (it.rank <= 6000 ? it.answer : null));
+    const wrong = state.items.flatMap((it) => it.choices.filter((c) => c !== it.answer));
+    assert.equal(new Set(wrong).size, wrong.length, `seed ${seed}: a wrong choice came twice`);
+    for (const it of state.items) {
+      const item = bank.byWord.get(it.word);
+      for (const c of it.choices.filter((x) => x !== it.answer)) {
+        assert.ok(!item.meanings.some((m) => m.includes(c) || c.includes(m)), `${it.word}: ${c}`);
+        const from = bank.sure.filter((o) => o.meanings[0] === c);
+        assert.ok(from.length > 0, `${c} is no trusted word's meaning`);
+        assert.ok(!unfitMeanings.has(c) || from.some((o) => !o.unfit), `${it.word}: ${c} is unfit`);
+        assert.ok(from.some((o) => !item.near.includes(o.word)), `${it.word}: ${c} is linked to it`);
       }
     }
   }
-  // happy and glad translate each other, so neither offers the other's meaning.
-  const happy = bank.byWord.get('happy');
-  const glad = bank.byWord.get('glad');
-  if (happy?.sure && glad?.sure) assert.ok(happy.near.includes('glad'));
+  // Similar frequency: wrong choices come from words near the item's rank.
+  const random = makeRandom(12);
+  const item = bank.byWord.get('temperature');
+  const ranks = distractorsFor(bank, item, random).map((zh) => bank.sure.find((o) => o.meanings[0] === zh).rank);
+  for (const r of ranks) assert.ok(r >= item.rank / 1.5 && r <= item.rank * 1.5, `rank ${r} for ${item.rank}`);
 });
 
 test('detailed test: honest learners, guessers and the guessing correction', () => {
@@ -147,34 +218,122 @@ test('detailed test: honest learners, guessers and the guessing correction', () 
     ['knows 4 000, guesses otherwise', ((g) => (it) => (it.rank <= 4000 ? it.answer : g(it)))(guess(13)), 4000, 0.2],
   ];
   for (const [name, respond, n, tol] of cases) {
-    const e = estimateSlow(bank, runSlow(21, respond).answers);
+    const state = runSlow(21, respond);
+    const e = estimateSlow(bank, state.answers);
     assert.ok(Math.abs(e.words - n) <= tol * n, `${name}: estimated ${e.words}`);
     assert.ok(e.low <= e.words && e.words <= e.high);
+    assert.equal(e.asked, state.answers.length);
   }
   const dontKnow = estimateSlow(bank, runSlow(22, () => null).answers);
-  assert.ok(dontKnow.words < 0.02 * bank.total, `all 不知道: ${dontKnow.words}`);
+  assert.ok(dontKnow.words < 0.03 * bank.total, `all 不知道: ${dontKnow.words}`);
   const random = estimateSlow(bank, runSlow(23, guess(24)).answers);
   assert.ok(random.words < 0.05 * bank.total, `pure guessing: ${random.words}`);
-  // The missed words are the study list, with what they mean.
+  // The missed words, for the study list.
   const partial = estimateSlow(bank, runSlow(25, (it) => (it.rank <= 3000 ? it.answer : null)).answers);
   assert.ok(partial.missed.length > 0);
-  assert.ok(partial.missed.every((m) => m.rank > 3000 && m.meanings.length && typeof m.ipa === 'string'));
+  assert.ok(partial.missed.every((w) => bank.byWord.get(w).rank > 3000));
 });
 
-test('detailed test: the interval shrinks as answers come in', () => {
+test('detailed test: the range narrows as answers come in', () => {
   const state = runSlow(26, (it) => (it.rank <= 5000 ? it.answer : null));
-  // Answers in the order asked, so the first ones cover the common bands.
-  const widths = [20, 50, 100].map((k) => {
+  const n = state.answers.length;
+  const widths = [15, 35, n].map((k) => {
     const e = estimateSlow(bank, state.answers.slice(0, k));
-    return e.high - e.low;
+    return e.high / e.low;
   });
-  assert.ok(widths[0] > widths[2] && widths[1] > widths[2], widths.join(', '));
+  assert.ok(widths[0] > widths[1] && widths[1] > widths[2], widths.join(', '));
 });
 
-test('wording: rounded estimates and levels', () => {
+test('study list: missed words from the commonest to a little above the estimate, the rare tail on request', () => {
+  const cases = [
+    // estimate, missed words (by rank), frontier (by rank), rest (by rank)
+    [3000, [9000, 120, 3500, 2800, 4400, 15000], [120, 2800, 3500, 4400], [9000, 15000]],
+    [8000, [13000, 9000, 7000], [7000, 9000], [13000]],
+    [500, [1900, 2100, 400], [400, 1900], [2100]],
+    [5000, [], [], []],
+  ];
+  const byRank = (r) => bank.sure[bank.sure.findIndex((o) => o.rank >= r)];
+  for (const [estimate, missed, frontier, rest] of cases) {
+    const words = missed.map((r) => byRank(r).word);
+    const sel = studySelection(bank, words, estimate);
+    assert.deepEqual(sel.frontier.map((it) => it.word), frontier.map((r) => byRank(r).word), `estimate ${estimate}`);
+    assert.deepEqual(sel.rest.map((it) => it.word), rest.map((r) => byRank(r).word), `estimate ${estimate}`);
+    assert.ok(sel.frontier.every((it) => it.meanings.length && typeof it.ipa === 'string'));
+  }
+});
+
+test('items: words decodable from a more frequent family member are never asked', () => {
+  const family = new Map([['unhappy', 'happy'], ['quickly', 'quick'], ['seacoast', 'coast'], ['kindness', 'kind']]);
+  const b = buildBank(withColumns({ family: 1 }, (c, word) => family.get(word) ?? ''), nonwordsData);
+  const excluded = [...family.keys()].filter((w) => b.byWord.get(w)?.sure);
+  assert.ok(excluded.length > 0);
+  for (const w of excluded) assert.ok(!b.pool.includes(b.byWord.get(w)), w);
+  assert.equal(b.pool.length, bank.pool.length - excluded.length);
+  // Still offered as a wrong choice elsewhere: only asking them misleads.
+  assert.ok(b.sure.includes(b.byWord.get(excluded[0])));
+});
+
+test('levels: the share of each exam list the learner knows, from the list itself', () => {
+  // Lists as the richer data carries them: here the commonest trusted words
+  // of each size, and one list of rare words.
+  const size = { zk: 1500, gk: 3500, cet4: 4500, cet6: 6500, ky: 5500, toefl: 9000, ielts: 8000 };
+  const b = buildBank(withColumns({ tags: 1 }, (c, word, rank) => Object.keys(size).filter((t) => (
+    t === 'toefl' ? rank > 6000 && rank <= 15000 : rank <= size[t])).concat(rank % 2 ? ['ox3000'] : [])), nonwordsData);
+  assert.deepEqual(Object.keys(b.lists), LEVEL_LISTS.map((l) => l.tag));
+  const state = newQuickState(51);
+  for (let it = nextQuickItem(b, state); it; it = nextQuickItem(b, state)) answerQuick(state, it.real && it.rank <= 4500);
+  const levels = levelShares(b, posteriorFor('quick', state.answers));
+  const share = Object.fromEntries(levels.map((l) => [l.tag, l.share]));
+  assert.deepEqual(levels.map((l) => l.name), ['中考', '高考', '四级', '六级', '考研', '托福', '雅思']);
+  assert.ok(share.zk > 0.95 && share.gk > 0.9, JSON.stringify(share));
+  assert.ok(share.cet4 > 0.75 && share.cet4 < 0.97, `四级 ${share.cet4}`);
+  assert.ok(share.cet6 < share.cet4 && share.ky < share.cet4 && share.ky > share.cet6);
+  assert.ok(share.toefl < 0.1, `rare list ${share.toefl}`);
+  assert.equal(levelText({ name: '四级', share: 0.784 }), '四级词汇约认识 78 %');
+  // Without the column (today's data) there is nothing to state.
+  assert.deepEqual(levelShares(bank, posteriorFor('quick', state.answers)), []);
+  assert.deepEqual(estimateQuick(bank, state.answers).levels, []);
+});
+
+test('wording: rounded estimates', () => {
   const cases = [[4213, '4\u2009200'], [987, '1\u2009000'], [12340, '12\u2009500'], [430, '450'], [0, '0']];
   for (const [n, text] of cases) assert.equal(formatWords(n), text, String(n));
-  const levels = levelVerdicts(4700);
-  assert.deepEqual(levels.filter((l) => l.reached).map((l) => l.name), ['中考', '高考', '四级']);
-  assert.ok(levels.find((l) => l.name === '考研').close);
+});
+
+test('result history: appended in order, at most 500, and never thrown on by foreign data', () => {
+  const memory = () => {
+    const m = new Map();
+    return { getItem: (k) => (m.has(k) ? m.get(k) : null), setItem: (k, v) => m.set(k, String(v)), map: m };
+  };
+  const good = { test: 'quick', date: '2026-12-01T10:00:00.000Z', estimate: 3100, lo: 2700, hi: 3600, asked: 44 };
+  const s = memory();
+  assert.deepEqual(loadResults(s), []);
+  assert.ok(addResult(s, good));
+  assert.ok(addResult(s, { ...good, test: 'slow', date: '2026-12-02T10:00:00.000Z', asked: 90 }));
+  assert.deepEqual(loadResults(s).map((r) => r.test), ['quick', 'slow']);
+  assert.deepEqual(loadResults(s)[0], good);
+  assert.ok(!addResult(s, { ...good, test: 'other' }));
+  assert.ok(!addResult(s, { ...good, estimate: NaN }));
+  for (let i = 0; i < 520; i++) addResult(s, { ...good, estimate: i });
+  const all = loadResults(s);
+  assert.equal(all.length, 500);
+  assert.equal(all[499].estimate, 519);
+  const cases = [
+    // stored text, results read
+    ['not json', 0],
+    ['{"a":1}', 0],
+    ['null', 0],
+    [JSON.stringify([good, { ...good, date: 'yesterday' }, 7, null, { ...good, lo: '1' }]), 1],
+  ];
+  for (const [text, count] of cases) {
+    const t = memory();
+    t.setItem(HISTORY_KEY, text);
+    assert.equal(loadResults(t).length, count, text);
+    assert.ok(addResult(t, good));
+    assert.equal(loadResults(t).length, count + 1, text);
+  }
+  const broken = { getItem: () => { throw new Error('denied'); }, setItem: () => { throw new Error('full'); } };
+  assert.deepEqual(loadResults(broken), []);
+  assert.equal(addResult(broken, good), false);
+  assert.deepEqual(loadResults(undefined), []);
 });

@@ -1,9 +1,12 @@
-// The 详细测试 page: four Chinese meanings and 不知道 for about 100 words.
+// The 详细测试 page: four Chinese meanings and 不知道, up to SLOW_LENGTH words,
+// each chosen from the answers so far; it ends early once the range is narrow.
 
+import { SLOW_LENGTH, answerSlow, estimateSlow, newSlowState, nextSlowItem, studySelection } from './vocab.js';
+import { addResult } from './history.js';
 import { renderOffer } from './offer.js';
-import { answerSlow, estimateSlow, newSlowState } from './vocab.js';
 import {
-  bandChart, dateText, el, estimateLine, levelsBlock, loadBank, onKeys, setState, store, wordTable,
+  askedLine, bandChart, cautionNote, dateText, el, estimateLine, levelsBlock, loadBank, offerSlot, onKeys, probeSpeech,
+  setState, speak, speechButton, speechWorks, store, studyBlock,
 } from './vocab-page.js';
 
 const PROGRESS = 'qcy.vocab.slow.progress';
@@ -12,9 +15,6 @@ const LAST = 'qcy.vocab.slow.last';
 const $ = (id) => document.getElementById(id);
 let bank = null;
 let state = null;
-// Set once the server has shown it cannot speak; the button stays hidden.
-let speechBroken = false;
-let audio = null;
 
 function show(id) {
   for (const s of ['intro', 'quiz', 'result']) $(s).hidden = s !== id;
@@ -42,43 +42,18 @@ function start() {
   showItem();
 }
 
-function speechUrl(word) {
-  return `speech?w=${encodeURIComponent(word)}`;
-}
-
-function hideSpeech() {
-  speechBroken = true;
-  $('speak').hidden = true;
-}
-
-function speak() {
-  const item = state && state.items[state.answers.length];
-  if (!item || speechBroken) return;
-  if (audio) audio.pause();
-  audio = new Audio(speechUrl(item.word));
-  audio.addEventListener('error', hideSpeech, { once: true });
-  audio.play().catch((err) => {
-    // NotAllowedError is the browser's autoplay rule, not a broken server.
-    if (err && err.name !== 'NotAllowedError' && err.name !== 'AbortError') hideSpeech();
-  });
-}
-
-// Asks once whether the server speaks at all, so a site without the speech
-// endpoint never shows a button that does nothing.
-function probeSpeech(word) {
-  fetch(speechUrl(word), { method: 'HEAD' })
-    .then((r) => { if (!r.ok) hideSpeech(); })
-    .catch(hideSpeech);
-}
+const currentItem = () => (state && !state.done ? state.items[state.answers.length] : null);
 
 function showItem() {
-  if (state.done) { finish(); return; }
+  const item = nextSlowItem(bank, state);
+  store.set(PROGRESS, state);
+  if (!item) { finish(); return; }
   const n = state.answers.length;
-  const item = state.items[n];
   $('word').textContent = item.word;
-  $('count').textContent = `第 ${n + 1} / ${state.items.length} 个`;
-  $('progress-bar').style.width = `${(n / state.items.length) * 100}%`;
-  $('speak').hidden = speechBroken;
+  $('ipa').textContent = item.ipa ? `/${item.ipa}/` : '';
+  $('count').textContent = `第 ${n + 1} 个（最多 ${SLOW_LENGTH} 个，结果够准就提前结束）`;
+  $('progress-bar').style.width = `${(n / SLOW_LENGTH) * 100}%`;
+  $('speak').hidden = !speechWorks();
   const buttons = item.choices.map((zh, i) => el('button', {
     class: 'button choice', type: 'button', dataset: { choice: zh }, onclick: () => answer(zh),
   }, el('kbd', {}, String(i + 1)), zh));
@@ -92,7 +67,7 @@ function showItem() {
 
 function answer(choice) {
   if (!state || state.done || document.documentElement.dataset.state !== 'testing') return;
-  const item = state.items[state.answers.length];
+  const item = currentItem();
   answerSlow(state, choice);
   store.set(PROGRESS, state);
   const fb = $('feedback');
@@ -104,30 +79,27 @@ function answer(choice) {
 
 function finish() {
   const e = estimateSlow(bank, state.answers);
-  const result = {
-    time: Date.now(),
-    words: e.words,
-    low: e.low,
-    high: e.high,
-    bands: e.bands,
-    missed: e.missed.map((m) => ({ word: m.word, ipa: m.ipa, meanings: m.meanings })),
-  };
+  const result = { time: Date.now(), ...e };
   store.set(LAST, result);
   store.remove(PROGRESS);
+  addResult(globalThis.localStorage, {
+    test: 'slow', date: new Date(result.time).toISOString(), estimate: e.words, lo: e.low, hi: e.high, asked: e.asked,
+  });
   state = null;
   showResult(result);
 }
 
-function studyList(missed) {
-  if (!missed.length) return el('p', {}, '这次没有答错或不知道的单词，太棒了！');
-  return wordTable(`学习清单：答错和不知道的 ${missed.length} 个单词`, missed, true);
-}
-
 function showResult(r) {
+  // Results kept by an older version listed missed words as objects.
+  const missed = (r.missed || []).map((m) => (typeof m === 'string' ? m : m.word));
+  const { frontier, rest } = studySelection(bank, missed, r.words);
   const parts = [
     el('h2', {}, '你的英语词汇量'),
     estimateLine(r),
+    askedLine(r),
     el('p', { class: 'fine' }, '已扣除猜对的部分；「不知道」算作不认识。'),
+    cautionNote(r),
+    levelsBlock(r.levels),
     bandChart(r.bands, {
       bars: (b) => (b.asked ? b.right / b.asked : null),
       line: (b) => b.share,
@@ -135,14 +107,14 @@ function showResult(r) {
       lineTitle: (b) => `估计认识 ${Math.round(b.share * 100)}%`,
       caption: '柱：各词频段答对的比例；橙线：扣除猜测后估计认识的比例',
     }),
-    levelsBlock(r.words),
     el('p', { class: 'actions' },
       el('button', { class: 'button primary', id: 'again', type: 'button', onclick: start }, '再测一次'),
       el('a', { class: 'button', href: './' }, '返回首页')),
-    studyList(r.missed || []),
+    studyBlock(frontier, rest),
+    offerSlot(),
   ];
-  $('result').replaceChildren(...parts);
-  renderOffer($('result').appendChild(el('div', { id: 'offer' })), { words: r.missed || [], source: 'slow', estimate: r.words });
+  $('result').replaceChildren(...parts.filter(Boolean));
+  renderOffer($('offer'), { words: missed, source: 'slow', estimate: r.words });
   show('result');
   setState('result');
 }
@@ -157,20 +129,22 @@ async function main() {
     return;
   }
   $('start').addEventListener('click', start);
-  $('speak').addEventListener('click', speak);
+  speechButton($('speak'), () => currentItem()?.word);
   onKeys((key) => {
     if (document.documentElement.dataset.state !== 'testing' || !state) return false;
-    const item = state.items[state.answers.length];
+    const item = currentItem();
+    if (!item) return false;
     if (/^[1-4]$/.test(key)) { answer(item.choices[Number(key) - 1]); return true; }
     if (key === '5' || key === '0') { answer(null); return true; }
-    if (key === ' ') { speak(); return true; }
+    if (key === ' ') { speak(item.word); return true; }
     return false;
   });
-  const first = bank.bands[0].items[0];
-  if (first) probeSpeech(first.word);
-  // A test in progress survives a reload.
+  probeSpeech(bank.pool[0] && bank.pool[0].word);
+  // A test in progress survives a reload; one kept by an older version
+  // (all items dealt at the start, without IPA) starts afresh.
   const saved = store.get(PROGRESS);
-  if (saved && saved.kind === 'slow' && !saved.done && Array.isArray(saved.items) && saved.items.length) {
+  if (saved && saved.kind === 'slow' && !saved.done && Array.isArray(saved.items) && Array.isArray(saved.answers)
+      && saved.items.every((it) => 'ipa' in it)) {
     state = saved;
     showItem();
   } else {

@@ -3,7 +3,7 @@
 
 import { el, svg } from './lib/dom.js';
 import { pageStorage, readJSON, removeKey, writeJSON } from './lib/storage.js';
-import { buildBank, formatWords, levelVerdicts } from './vocab.js';
+import { buildBank, formatWords, levelText, prepareModel } from './vocab.js';
 
 export { el };
 
@@ -14,7 +14,9 @@ export async function loadBank() {
     return r.json();
   };
   const [words, nonwords] = await Promise.all([get('data/words.json'), get('data/nonwords.json')]);
-  return buildBank(words, nonwords);
+  const bank = buildBank(words, nonwords);
+  prepareModel(bank);
+  return bank;
 }
 
 // Storage can be missing or full (private windows); a test still runs, it
@@ -30,6 +32,9 @@ export function setState(name) {
 }
 
 export function estimateLine(result) {
+  if (result.informative === false) {
+    return el('p', { class: 'estimate none', id: 'estimate' }, '这次的回答没法估计出词汇量。');
+  }
   return el('p', { class: 'estimate' },
     '约 ', el('b', { id: 'estimate' }, formatWords(result.words)), ' 词',
     el('span', { class: 'range' }, `，可能在 ${formatWords(result.low)}–${formatWords(result.high)} 之间`));
@@ -77,16 +82,79 @@ export function bandChart(bands, { bars, line = null, barTitle, lineTitle, capti
   return el('figure', { class: 'chart-box' }, root, el('figcaption', {}, caption));
 }
 
-// The estimate against the usual levels, stated as approximate.
-export function levelsBlock(words) {
-  const items = levelVerdicts(words).map((l) => el('li', { class: l.reached ? 'reached' : l.close ? 'close' : 'not' },
-    el('b', {}, l.name), ` 约 ${formatWords(l.words)} 词 `,
-    el('span', {}, l.reached ? '✓ 已达到' : l.close ? '接近了' : '还差一些')));
-  return el('section', { class: 'levels' },
-    el('h2', {}, '对照常见考试的词汇要求'),
+// The estimate against the exam lists: the share of each list the learner
+// knows, from the fitted curve over the list's own words. Nothing when the
+// data carries no lists.
+export function levelsBlock(levels) {
+  if (!levels || !levels.length) return null;
+  const items = levels.map((l) => el('li', { class: l.share >= 0.9 ? 'reached' : l.share >= 0.7 ? 'close' : 'not' },
+    el('b', {}, l.name), `词汇约认识 ${Math.round(l.share * 100)} %`,
+    el('span', { class: 'meter', 'aria-hidden': 'true' }, el('span', { style: `width: ${Math.round(l.share * 100)}%` }))));
+  return el('section', { class: 'levels', id: 'levels', 'aria-label': levels.map(levelText).join('，') },
+    el('h2', {}, '对照考试词表'),
     el('ul', {}, ...items),
-    el('p', { class: 'fine' }, '各考试的要求是常见的大致说法；这里数的是日常英语的基本词形（如 go、went 算一个词），只能粗略对照。'));
+    el('p', { class: 'fine' }, '按你的回答估计各考试词表中你认识的比例（每个表的单词按词频逐个计算）。'));
 }
+
+// How many items the learner answered, and the made-up ones among them.
+export function askedLine(r, nonwords = null) {
+  if (!r.asked) return null;
+  return el('p', { class: 'fine', id: 'asked' }, `这次共回答了 ${r.asked} 个单词`,
+    nonwords ? `（其中 ${nonwords} 个是假词）` : '', '。');
+}
+
+// Said when the answers show caution: the range may sit too low.
+export function cautionNote(r) {
+  if (!r.cautious) return null;
+  return el('p', { class: 'warning', id: 'lower-bound' },
+    '你对一些很常用的单词也选了「不认识」或「不知道」。估计已考虑这一点，但真实词汇量很可能更高：请把这个结果看作下限。');
+}
+
+// Speech from the site server. Set once the server has shown it cannot
+// speak; buttons stay hidden then.
+let speechBroken = false;
+let audio = null;
+const speechButtons = new Set();
+
+export function speechUrl(word) {
+  return `speech?w=${encodeURIComponent(word)}`;
+}
+
+function hideSpeech() {
+  speechBroken = true;
+  for (const b of speechButtons) b.hidden = true;
+}
+
+export function speak(word) {
+  if (!word || speechBroken) return;
+  if (audio) audio.pause();
+  audio = new Audio(speechUrl(word));
+  audio.addEventListener('error', hideSpeech, { once: true });
+  audio.play().catch((err) => {
+    // NotAllowedError is the browser's autoplay rule, not a broken server.
+    if (err && err.name !== 'NotAllowedError' && err.name !== 'AbortError') hideSpeech();
+  });
+}
+
+// A 🔊 button (hidden while the server cannot speak); `word()` is asked on
+// each press.
+export function speechButton(button, word) {
+  speechButtons.add(button);
+  button.hidden = speechBroken;
+  button.addEventListener('click', () => speak(word()));
+  return button;
+}
+
+// Asks once whether the server speaks at all, so a site without the speech
+// endpoint never shows a button that does nothing.
+export function probeSpeech(word) {
+  if (!word) return;
+  fetch(speechUrl(word), { method: 'HEAD' })
+    .then((r) => { if (!r.ok) hideSpeech(); })
+    .catch(hideSpeech);
+}
+
+export const speechWorks = () => !speechBroken;
 
 export function dateText(time) {
   const d = new Date(time);
@@ -102,18 +170,45 @@ export function onKeys(handler) {
   });
 }
 
-// Words with their IPA and meanings, as a list to learn from; `printable`
-// adds a button that prints just this list.
-export function wordTable(title, words, printable = false) {
-  const rows = words.map((m) => el('tr', {},
+// Words with their IPA and meanings, as a list to learn from.
+function wordRows(words) {
+  return words.map((m) => el('tr', {},
     el('td', { lang: 'en' }, m.word),
     el('td', { class: 'ipa', lang: 'en-fonipa' }, m.ipa ? `/${m.ipa}/` : ''),
     el('td', {}, m.meanings.join('、'))));
-  return el('section', { class: 'study-box', id: 'study' },
-    el('h2', {}, title),
-    el('table', { class: 'study' },
-      el('thead', {}, el('tr', {}, el('th', {}, '单词'), el('th', {}, '音标'), el('th', {}, '中文意思'))),
-      el('tbody', {}, ...rows)),
-    printable ? el('p', { class: 'actions no-print' },
-      el('button', { class: 'button', id: 'print', type: 'button', onclick: () => window.print() }, '打印学习清单')) : null);
+}
+
+function wordTableOf(words, id) {
+  return el('table', { class: 'study', id },
+    el('thead', {}, el('tr', {}, el('th', {}, '单词'), el('th', {}, '音标'), el('th', {}, '中文意思'))),
+    el('tbody', {}, ...wordRows(words)));
+}
+
+// The study list: the frontier (missed words from the commonest to a little
+// above the estimate) first; the rarer missed words behind a disclosure.
+// `printable` adds a button that prints just this list.
+export function studyBlock(frontier, rest, printable = true) {
+  if (!frontier.length && !rest.length) return el('section', { class: 'study-box', id: 'study' }, el('p', {}, '这次没有不认识的单词，太棒了！'));
+  const parts = [
+    el('h2', {}, frontier.length ? `学习清单：最值得先学的 ${frontier.length} 个单词` : '学习清单'),
+    frontier.length
+      ? el('p', { class: 'fine' }, '这次没答对的单词里，比你的词汇量常用或略难一些的，按常用程度排列。')
+      : el('p', { class: 'fine' }, '没答对的单词都比你现在的水平难很多，可以先放一放。'),
+  ];
+  if (frontier.length) parts.push(wordTableOf(frontier, 'study-frontier'));
+  if (rest.length) {
+    parts.push(el('details', { class: 'study-rest', id: 'study-rest' },
+      el('summary', {}, `其余 ${rest.length} 个较难的单词`),
+      wordTableOf(rest, 'study-rest-table')));
+  }
+  if (printable) {
+    parts.push(el('p', { class: 'actions no-print' },
+      el('button', { class: 'button', id: 'print', type: 'button', onclick: () => window.print() }, '打印学习清单')));
+  }
+  return el('section', { class: 'study-box', id: 'study' }, ...parts);
+}
+
+// Where the learning loop's offer ("add these words to 生词本") goes.
+export function offerSlot() {
+  return el('div', { class: 'offer-slot', id: 'offer' });
 }
