@@ -235,7 +235,8 @@ void TestReview::missAddAndReview()
         "  if (st.answers.length % 10 === 0) { missed.push(item.word); document.getElementById('dontknow').click(); }"
         "  else document.querySelector(`#choices .choice[data-choice=\"${CSS.escape(item.answer)}\"]`).click();"
         " } return missed; })()")).toStringList();
-    QVERIFY2(missed.size() >= 8 && missed.size() <= 12, qPrintable(missed.join(QLatin1Char(' '))));
+    // The detailed test asks 60 to 120 words, so every tenth makes 6 to 12.
+    QVERIFY2(missed.size() >= 6 && missed.size() <= 12, qPrintable(missed.join(QLatin1Char(' '))));
     QTRY_COMPARE_WITH_TIMEOUT(run(QStringLiteral("document.documentElement.dataset.state")).toString(), QStringLiteral("result"), 15000);
 
     // The result page offers exactly those words; all go in with one click.
