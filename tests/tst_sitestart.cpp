@@ -18,7 +18,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -119,6 +122,7 @@ private slots:
     void cannotStart();
     void startedSiteEndsWithTheProgram_data();
     void startedSiteEndsWithTheProgram();
+    void visitStartsTheSiteFirst();
     void storedValuesLastAcrossRestarts();
     void storedValuesLastWhenTheProgramIsAskedToEnd_data();
     void storedValuesLastWhenTheProgramIsAskedToEnd();
@@ -263,6 +267,46 @@ void TestSiteStart::startedSiteEndsWithTheProgram()
     }
     QTRY_VERIFY_WITH_TIMEOUT(!processExists(server), 30000);
     QVERIFY(!TSiteServer::answers(QStringLiteral("127.0.0.1"), port));
+}
+
+void TestSiteStart::visitStartsTheSiteFirst()
+{
+    const int port = freePort();
+    QVERIFY(port > 0);
+    QVERIFY(!TSiteServer::answers(QStringLiteral("127.0.0.1"), port));
+    // The desktop's browser: a stand-in that records the address it gets.
+    QTemporaryDir bin;
+    QVERIFY(!Fixture::makeRecordingProgram(bin.path(), QStringLiteral("xdg-open")).isEmpty());
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", bin.path().toUtf8() + ":" + oldPath);
+    auto restorePath = qScopeGuard([oldPath] { qputenv("PATH", oldPath); });
+    qunsetenv("BROWSER");
+
+    QVERIFY(Fixture::createWindows(localBase(port)));
+    TFrame_Menu *menu = F_Main->Frame_M_Top;
+    QVERIFY(Fixture::chooseFromMenu(menu->TB_Help, {menu->lumaferncom1}));
+    QFile record(Fixture::recordFile(bin.path()));
+    QTRY_VERIFY_WITH_TIMEOUT(record.exists() && record.size() > 0, 30000);
+    QVERIFY(record.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(record.readAll()).trimmed(), localBase(port));
+
+    // The site answers there, and keeps answering while the program runs.
+    const qint64 server = F_Main->siteServer()->processId();
+    QVERIFY2(server > 0, "the program did not start the site");
+    QVERIFY2(commandLine(server).contains(QStringLiteral("--port %1").arg(port)), qPrintable(commandLine(server)));
+    QNetworkAccessManager network;
+    for (const QString &path : {QString(), QStringLiteral("search.php")}) {
+        QNetworkReply *reply = network.get(QNetworkRequest(QUrl(localBase(port) + path)));
+        QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 30000);
+        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        delete reply;
+    }
+    // The window is as it was: no page opened in it.
+    QVERIFY(!F_Main->P_Main->isVisible());
+    QCOMPARE(F_Main->siteServer()->processId(), server);
+
+    Fixture::destroyWindows();
+    QVERIFY(!processExists(server));
 }
 
 void TestSiteStart::storedValuesLastAcrossRestarts()
