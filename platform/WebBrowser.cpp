@@ -60,5 +60,9 @@ void TWebBrowser::navigate(const QString &url)
     if (!m_view)
         createView();
     m_factory->navigate(m_view, address);
+    // The page a command shows takes the keyboard (a test's Enter and
+    // digits, the game's arrows) without a click into it first; the first
+    // page too, whose view was made a moment ago.
+    m_view->setFocus(Qt::OtherFocusReason);
     emit navigated(url);
 }
