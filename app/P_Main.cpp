@@ -7,6 +7,7 @@
 
 #include <QMessageBox>
 #include <QStandardPaths>
+#include <QTimer>
 
 int main(int argc, char *argv[])
 {
@@ -26,8 +27,12 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    application.setWindowIcon(QIcon(QStringLiteral(":/assets/qingchuanye.png")));
     F_Main = new TF_Main;
+    // A 256-pixel picture to decode: the desktop gets it once the window is
+    // on the screen, not before.
+    QTimer::singleShot(0, &application, [&application] {
+        application.setWindowIcon(QIcon(QStringLiteral(":/assets/qingchuanye.png")));
+    });
     QObject::connect(&instance, &TSingleInstance::activationRequested, F_Main, &TF_Main::bringToFront);
     const int result = application.run();
     delete F_AB; // made by the first 关于

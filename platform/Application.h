@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QPointer>
 
+class QSessionManager;
+class QSocketNotifier;
 class TForm;
 
 class TApplication : public QApplication
@@ -27,8 +29,16 @@ public:
     void registerForm(TForm *form);
     void unregisterForm(TForm *form);
 
-    // Shows the main form and runs the message loop until it closes.
+    // Shows the main form and runs the message loop until it closes. While
+    // it runs, SIGTERM, SIGINT and SIGHUP (a desktop session ending, a
+    // terminal closing, Ctrl+C) and the end of the desktop session end the
+    // program as closing the main form does, so the web engine writes what
+    // pages stored and the bundled site stops.
     int run();
+
+    // Ends the program the way its own exit command does: the main form
+    // closes, which ends the message loop.
+    void endInOrder();
 
     // Reports an error that escaped an event handler. The program then goes
     // on in whatever state the handler reached.
@@ -42,8 +52,15 @@ signals:
 
 private:
     static int &prepare(int &argc);
+    void watchStopSignals();
+    void readStopSignals();
+#ifndef QT_NO_SESSIONMANAGER
+    void onCommitDataRequest(QSessionManager &manager);
+#endif
 
     QString m_title;
     QPointer<TForm> m_mainForm;
     bool m_reporting = false;
+    QSocketNotifier *m_stopSignals = nullptr;
+    bool m_mainFormClosed = false;
 };

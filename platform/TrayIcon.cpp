@@ -26,9 +26,17 @@ bool isX11TrayWidget(QObject *object)
 } // namespace
 
 TTrayIcon::TTrayIcon(QObject *parent)
-    : QObject(parent), m_icon(new QSystemTrayIcon(this))
+    : QObject(parent)
 {
     qApp->installEventFilter(this);
+}
+
+QSystemTrayIcon *TTrayIcon::ensureIcon()
+{
+    if (m_icon)
+        return m_icon;
+    m_icon = new QSystemTrayIcon(m_image, this);
+    m_icon->setToolTip(m_hint);
     // Other tray protocols (StatusNotifier over D-Bus, Windows) only report
     // finished gestures.
     connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
@@ -46,6 +54,7 @@ TTrayIcon::TTrayIcon(QObject *parent)
             break;
         }
     });
+    return m_icon;
 }
 
 TTrayIcon::~TTrayIcon()
@@ -56,7 +65,9 @@ TTrayIcon::~TTrayIcon()
 
 void TTrayIcon::setIcons(const TImageList *icons, int index)
 {
-    m_icon->setIcon(icons ? icons->icon(index) : QIcon());
+    m_image = icons ? icons->icon(index) : QIcon();
+    if (m_icon)
+        m_icon->setIcon(m_image);
 }
 
 void TTrayIcon::setPopupMenu(QMenu *menu)
@@ -71,22 +82,24 @@ QMenu *TTrayIcon::popupMenu() const
 
 void TTrayIcon::setHint(const QString &hint)
 {
-    m_icon->setToolTip(hint);
+    m_hint = hint;
+    if (m_icon)
+        m_icon->setToolTip(hint);
 }
 
 bool TTrayIcon::isVisible() const
 {
-    return m_icon->isVisible();
+    return m_icon && m_icon->isVisible();
 }
 
 void TTrayIcon::setVisible(bool visible)
 {
-    if (visible == m_icon->isVisible())
+    if (visible == isVisible())
         return;
     if (visible) {
         if (!QSystemTrayIcon::isSystemTrayAvailable())
             throw Exception(QString::fromLatin1(CreateErrorText));
-        m_icon->show();
+        ensureIcon()->show();
     } else {
         // Qt's removal cannot fail: a vanished tray has taken the icon
         // with it. RemoveErrorText stays for callers that show it.
@@ -96,7 +109,7 @@ void TTrayIcon::setVisible(bool visible)
 
 QRect TTrayIcon::geometry() const
 {
-    return m_icon->isVisible() ? m_icon->geometry() : QRect();
+    return isVisible() ? m_icon->geometry() : QRect();
 }
 
 void TTrayIcon::handleMessage(TTrayIconMessage message)
@@ -138,7 +151,7 @@ bool TTrayIcon::eventFilter(QObject *watched, QEvent *event)
     const QEvent::Type type = event->type();
     if ((type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease
          && type != QEvent::MouseButtonDblClick)
-        || !isX11TrayWidget(watched) || !m_icon->isVisible())
+        || !isX11TrayWidget(watched) || !isVisible())
         return QObject::eventFilter(watched, event);
 
     const auto *mouse = static_cast<QMouseEvent *>(event);

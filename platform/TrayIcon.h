@@ -2,6 +2,7 @@
 // restore action bound to chosen mouse gestures.
 #pragma once
 
+#include <QIcon>
 #include <QObject>
 #include <QPointer>
 
@@ -66,10 +67,16 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QSystemTrayIcon *ensureIcon();
     void popUp();
     void restoreApplication();
 
-    QSystemTrayIcon *m_icon;
+    // Made when the icon is first shown: on a desktop with D-Bus Qt asks the
+    // session bus about a tray when the icon is made, which start-up need
+    // not wait for.
+    QSystemTrayIcon *m_icon = nullptr;
+    QIcon m_image;
+    QString m_hint;
     QPointer<QMenu> m_popupMenu;
     bool m_hide = false;
     TTrayIconMessage m_restoreOn = TTrayIconMessage::imNone;

@@ -29,12 +29,25 @@ unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
 openbox >"$runtime/openbox.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 600); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
-trayer --edge bottom --align right --widthtype pixel --width 160 --height 24 \
-       --SetDockType true --SetPartialStrut true --transparent false >"$runtime/trayer.log" 2>&1 &
-pids+=($!)
-# The tray suites need the host to own the tray selection, not merely to run.
-build/tests/qcy_wait_tray 60 || echo "test.sh: no notification-area host; the tray suites will fail" >&2
+# Each run of the suite gets a fresh tray host. trayer keeps an embedding
+# socket for every icon that was removed before it had docked it (the
+# endurance suite removes hundreds that fast); with hundreds of them it no
+# longer shows an icon's menu, and the next run's tray suites would fail.
+tray_host=""
+start_tray_host() {
+    if [ -n "$tray_host" ]; then
+        kill "$tray_host" 2>/dev/null || true
+        wait "$tray_host" 2>/dev/null || true
+    fi
+    trayer --edge bottom --align right --widthtype pixel --width 160 --height 24 \
+           --SetDockType true --SetPartialStrut true --transparent false >>"$runtime/trayer.log" 2>&1 &
+    tray_host=$!
+    pids+=($tray_host)
+    # The tray suites need the host to own the tray selection, not merely to run.
+    build/tests/qcy_wait_tray 60 || echo "test.sh: no notification-area host; the tray suites will fail" >&2
+}
 
+start_tray_host
 ctest --test-dir build --output-on-failure "$@"
 
 # Then the same suite again, built with AddressSanitizer and
@@ -56,6 +69,7 @@ ctest --test-dir build --output-on-failure "$@"
 [ "${QINGCHUANYE_SANITIZE_RUN:-1}" = 1 ] || exit 0
 cmake -S . -B build-asan -DQINGCHUANYE_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build-asan --parallel "$(nproc)"
+start_tray_host
 ASAN_OPTIONS="detect_leaks=1:new_delete_type_mismatch=0:strict_init_order=1:intercept_tls_get_addr=0:malloc_context_size=2" \
 LSAN_OPTIONS="suppressions=$PWD/tests/sanitizer/lsan.supp:print_suppressions=0" \
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \

@@ -213,6 +213,10 @@ void TF_Main::Frame_Menu1N_ABClick()
 
 void TF_Main::Frame_M_Toplumaferncom1Click()
 {
+    // The desktop's browser would find nothing at a local address before
+    // a page has been opened here: the bundled site starts first, as for a
+    // page, and runs as long as the program does.
+    m_site->ensureRunning();
     ShellExecute(this, QStringLiteral("open"), QStringLiteral("iexplore.exe"), m_siteBase,
                  QString(), SW_SHOWNORMAL);
 }

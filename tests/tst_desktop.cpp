@@ -50,6 +50,7 @@ private slots:
     void windowAsTheDesktopSeesIt();
     void trayExitEndsTheProgram();
     void nativeWindowKeptWhenTheFirstPageOpens();
+    void firstPageTakesTheKeyboard();
     void secondCopyBringsTheFirstForward();
 
 private:
@@ -226,6 +227,57 @@ void TestDesktop::nativeWindowKeptWhenTheFirstPageOpens()
             mains << w;
     QCOMPARE(mains.size(), 1);
     QCOMPARE(mains.first().id, before.id);
+    m_program->write("exit\n");
+    QVERIFY(m_program->waitForFinished(30000));
+    QCOMPARE(m_program->exitCode(), 0);
+}
+
+void TestDesktop::firstPageTakesTheKeyboard()
+{
+    // A page that reports each key it gets, as the quick test takes Enter
+    // and digits and the game its arrows. Each load paints it in a colour
+    // of its own, so the test sees when that load is on the screen.
+    HttpRecorder site;
+    QVERIFY(site.start());
+    site.serve(QStringLiteral("/llk/"), QByteArrayLiteral(
+        "<!doctype html><meta charset=utf-8><title>keys</title><body style='margin:0;height:100vh'>"
+        "<script>const n = Number(localStorage.getItem('qcy-loads')) + 1;"
+        "localStorage.setItem('qcy-loads', n);"
+        "document.body.style.background = n === 1 ? 'rgb(0,200,0)' : 'rgb(0,0,200)';"
+        "addEventListener('keydown', e => fetch('/key?' + encodeURIComponent(e.key)));</script>"));
+    QVERIFY(startProgram(m_program, {QStringLiteral(QCY_EXIT_HELPER), site.baseUrl()}));
+    const QPoint inPage = m_main.geometry.topLeft() + QPoint(336, 250);
+
+    // The game from its menu item: the first page of this run, then the
+    // same command again. No click into the page, only the keyboard.
+    struct Round
+    {
+        QColor colour;
+        QString key;
+        QString request;
+    };
+    const QList<Round> rounds = {{QColor(0, 200, 0), QStringLiteral("Return"), QStringLiteral("GET /key?Enter")},
+                                 {QColor(0, 0, 200), QStringLiteral("1"), QStringLiteral("GET /key?1")}};
+    for (const Round &round : rounds) {
+        m_program->write("link\n");
+        // Near the colour: the engine's drawing may round it.
+        auto onScreen = [&] {
+            const QColor at = screenPixel(inPage);
+            return qAbs(at.red() - round.colour.red()) + qAbs(at.green() - round.colour.green())
+                + qAbs(at.blue() - round.colour.blue()) < 24;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(onScreen(), 30000);
+        // Keys from the keyboard, to the window that has the focus. The
+        // engine takes input a moment after the page is first on the
+        // screen: press until the page counts one.
+        QElapsedTimer typing;
+        typing.start();
+        while (site.count(round.request) == 0 && typing.elapsed() < 15000) {
+            xdotool({QStringLiteral("key"), round.key});
+            QTest::qWaitFor([&] { return site.count(round.request) > 0; }, 1000);
+        }
+        QVERIFY2(site.count(round.request) > 0, qPrintable(site.requests().join(QLatin1Char(' '))));
+    }
     m_program->write("exit\n");
     QVERIFY(m_program->waitForFinished(30000));
     QCOMPARE(m_program->exitCode(), 0);

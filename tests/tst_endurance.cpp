@@ -13,8 +13,12 @@
 #include "shell/U_Main.h"
 #include "shell/U_Menu.h"
 
+#include "support/XDesktop.h"
+
 #include <QAction>
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QMenu>
 #include <QFile>
 #include <QTimer>
 #include <QGuiApplication>
@@ -99,6 +103,7 @@ private slots:
     void init();
     void cleanup();
     void maximiseAndRestore();
+    void hideToTrayManyTimesThenUseTheIconsMenu();
     void hideToTrayAndRestore();
     void pageCommands();
     void aboutBox();
@@ -165,6 +170,57 @@ void TestEndurance::maximiseAndRestore()
     QVERIFY(roundShape(normal));
     QVERIFY(F_Main->isVisible());
     QVERIFY2(growth <= WindowBound + SanitizerAllowance, qPrintable(QString::number(growth / 1024)));
+}
+
+// A learner's day: the window put away in the notification area and brought
+// back hundreds of times, each time once the icon is in its place, then the
+// icon's own menu used with the real pointer. (A host that is handed icons
+// faster than it can take them in is another matter: trayer keeps a socket
+// for every icon that went away before it was docked, and after hundreds of
+// them no longer shows menus. The test script gives each run a fresh host.)
+void TestEndurance::hideToTrayManyTimesThenUseTheIconsMenu()
+{
+    if (!onX11())
+        QSKIP("needs the X11 run's notification area");
+    QVERIFY2(Fixture::waitForTrayHost(), Fixture::NoTrayHostText);
+    const QString host = Fixture::trayHostName();
+    qInfo("notification-area host: %s", qPrintable(host));
+    TF_Top_Frame *bar = F_Main->F_Top;
+    const QSize normal = F_Main->size();
+    auto docked = [bar] {
+        const QRect icon = bar->TI_Hide->geometry();
+        return !icon.isEmpty() && icon.topLeft() != QPoint(0, 0);
+    };
+    const qint64 growth = rounds(500, [&](int) {
+        QTest::mouseClick(bar->SB_Min, Qt::LeftButton);
+        if (F_Main->isVisible() || !waitFor(docked, 10000))
+            return false;
+        bar->PM_N_Restory->trigger();
+        return F_Main->isVisible() && !bar->TI_Hide->isVisible();
+    });
+    QVERIFY(growth >= 0);
+    QVERIFY2(growth <= WindowBound + SanitizerAllowance, qPrintable(QString::number(growth / 1024)));
+
+    QTest::mouseClick(bar->SB_Min, Qt::LeftButton);
+    QVERIFY(!F_Main->isVisible());
+    QVERIFY2(waitFor(docked, 10000), qPrintable(QStringLiteral("the icon was not docked by %1").arg(host)));
+    // Right-click where the icon is (it may still be settling into the
+    // host's panel) until its menu comes up.
+    QElapsedTimer opening;
+    opening.start();
+    while (!bar->PM_TI->isVisible() && opening.elapsed() < 30000) {
+        XDesktop::click(bar->TI_Hide->geometry().center(), 3);
+        waitFor([bar] { return bar->PM_TI->isVisible(); }, 3000);
+    }
+    QVERIFY2(bar->PM_TI->isVisible(),
+             qPrintable(QStringLiteral("the icon's menu did not come up; host: %1").arg(host)));
+    XDesktop::click(bar->PM_TI->mapToGlobal(bar->PM_TI->actionGeometry(bar->PM_N_Restory).center()));
+    QVERIFY(waitFor([] { return F_Main->isVisible(); }, 10000));
+    QVERIFY(QTest::qWaitForWindowExposed(F_Main, 10000));
+    QVERIFY(!bar->TI_Hide->isVisible());
+    QCOMPARE(F_Main->size(), normal);
+    QCOMPARE(F_Main->formWindowState(), TWindowState::wsNormal);
+    QVERIFY(roundShape(normal));
 }
 
 void TestEndurance::hideToTrayAndRestore()

@@ -10,6 +10,7 @@
 #include "platform/Types.h"
 #include "platform/WebBrowser.h"
 #include "shell/LearningPages.h"
+#include "platform/SiteServer.h"
 #include "shell/U_Main.h"
 #include "shell/U_Menu.h"
 
@@ -291,6 +292,10 @@ void TestMainWindow::pictureClickDoesNothing()
 
 void TestMainWindow::visitOpensHomeInTheDesktopBrowser()
 {
+    // A site elsewhere: the program serves none itself (the bundled site
+    // for a local address is the site-start suite's).
+    Fixture::destroyWindows();
+    QVERIFY(Fixture::createWindows(QStringLiteral("http://learn.example.org/")));
     // No "iexplore.exe" here, so the desktop's opener gets the address.
     QTemporaryDir bin;
     QVERIFY(bin.isValid());
@@ -304,8 +309,9 @@ void TestMainWindow::visitOpensHomeInTheDesktopBrowser()
     QFile record(Fixture::recordFile(bin.path()));
     QTRY_VERIFY_WITH_TIMEOUT(record.exists() && record.size() > 0, 5000);
     QVERIFY(record.open(QIODevice::ReadOnly));
-    QCOMPARE(QString::fromUtf8(record.readAll()).trimmed(), QStringLiteral("http://127.0.0.1:8470/"));
+    QCOMPARE(QString::fromUtf8(record.readAll()).trimmed(), QStringLiteral("http://learn.example.org/"));
     qputenv("PATH", oldPath);
+    QCOMPARE(F_Main->siteServer()->processId(), 0);
 
     // Opening an outside browser leaves the window as it was.
     QVERIFY(!F_Main->P_Main->isVisible());

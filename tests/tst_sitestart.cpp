@@ -18,13 +18,17 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include <csignal>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -118,7 +122,12 @@ private slots:
     void cannotStart();
     void startedSiteEndsWithTheProgram_data();
     void startedSiteEndsWithTheProgram();
+    void visitStartsTheSiteFirst();
     void storedValuesLastAcrossRestarts();
+    void storedValuesLastWhenTheProgramIsAskedToEnd_data();
+    void storedValuesLastWhenTheProgramIsAskedToEnd();
+    void startedSiteEndsOnASignal_data();
+    void startedSiteEndsOnASignal();
 };
 
 void TestSiteStart::startsTheBundledSiteWhenNothingAnswers()
@@ -260,6 +269,46 @@ void TestSiteStart::startedSiteEndsWithTheProgram()
     QVERIFY(!TSiteServer::answers(QStringLiteral("127.0.0.1"), port));
 }
 
+void TestSiteStart::visitStartsTheSiteFirst()
+{
+    const int port = freePort();
+    QVERIFY(port > 0);
+    QVERIFY(!TSiteServer::answers(QStringLiteral("127.0.0.1"), port));
+    // The desktop's browser: a stand-in that records the address it gets.
+    QTemporaryDir bin;
+    QVERIFY(!Fixture::makeRecordingProgram(bin.path(), QStringLiteral("xdg-open")).isEmpty());
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", bin.path().toUtf8() + ":" + oldPath);
+    auto restorePath = qScopeGuard([oldPath] { qputenv("PATH", oldPath); });
+    qunsetenv("BROWSER");
+
+    QVERIFY(Fixture::createWindows(localBase(port)));
+    TFrame_Menu *menu = F_Main->Frame_M_Top;
+    QVERIFY(Fixture::chooseFromMenu(menu->TB_Help, {menu->lumaferncom1}));
+    QFile record(Fixture::recordFile(bin.path()));
+    QTRY_VERIFY_WITH_TIMEOUT(record.exists() && record.size() > 0, 30000);
+    QVERIFY(record.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(record.readAll()).trimmed(), localBase(port));
+
+    // The site answers there, and keeps answering while the program runs.
+    const qint64 server = F_Main->siteServer()->processId();
+    QVERIFY2(server > 0, "the program did not start the site");
+    QVERIFY2(commandLine(server).contains(QStringLiteral("--port %1").arg(port)), qPrintable(commandLine(server)));
+    QNetworkAccessManager network;
+    for (const QString &path : {QString(), QStringLiteral("search.php")}) {
+        QNetworkReply *reply = network.get(QNetworkRequest(QUrl(localBase(port) + path)));
+        QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 30000);
+        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        delete reply;
+    }
+    // The window is as it was: no page opened in it.
+    QVERIFY(!F_Main->P_Main->isVisible());
+    QCOMPARE(F_Main->siteServer()->processId(), server);
+
+    Fixture::destroyWindows();
+    QVERIFY(!processExists(server));
+}
+
 void TestSiteStart::storedValuesLastAcrossRestarts()
 {
     // The page reports what it found in localStorage, then stores a value.
@@ -293,6 +342,83 @@ void TestSiteStart::storedValuesLastAcrossRestarts()
         QCOMPARE(QFileInfo(path).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser), owner);
     }
     QVERIFY(!QDir(folder + QStringLiteral("/profile")).isEmpty());
+}
+
+void TestSiteStart::storedValuesLastWhenTheProgramIsAskedToEnd_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    // What a desktop session sends as it ends, Ctrl+C, a closed terminal.
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+}
+
+void TestSiteStart::storedValuesLastWhenTheProgramIsAskedToEnd()
+{
+    QFETCH(int, signalNumber);
+    // The page reports what it found, stores a value of this run and says
+    // so; the signal comes at once.
+    HttpRecorder site;
+    QVERIFY(site.start());
+    site.serve(QStringLiteral("/llk/"), QByteArrayLiteral(
+        "<!doctype html><meta charset=utf-8><title>store</title><script>"
+        "const before = localStorage.getItem('qcy-signal');"
+        "const mine = 'run-' + Date.now();"
+        "localStorage.setItem('qcy-signal', mine);"
+        "fetch('/report?' + encodeURIComponent(String(before)) + '&stored=' + mine);"
+        "</script>"));
+    QTemporaryDir data;
+
+    QString stored;
+    {
+        Program program(site.baseUrl(), data.path());
+        QVERIFY(program.ready());
+        program.write("link\n");
+        QTRY_VERIFY_WITH_TIMEOUT(!site.requests().filter(QStringLiteral("/report")).isEmpty(), 30000);
+        const QString report = site.requests().filter(QStringLiteral("/report")).first();
+        QVERIFY2(report.startsWith(QStringLiteral("GET /report?null&stored=run-")), qPrintable(report));
+        stored = report.section(QStringLiteral("stored="), 1);
+        QCOMPARE(::kill(pid_t(program.processId()), signalNumber), 0);
+        QVERIFY2(program.waitForFinished(30000), "the program did not end");
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+    }
+
+    Program again(site.baseUrl(), data.path());
+    QVERIFY(again.ready());
+    again.write("link\n");
+    QTRY_COMPARE_WITH_TIMEOUT(site.requests().filter(QStringLiteral("/report")).size(), 2, 30000);
+    const QString report = site.requests().filter(QStringLiteral("/report")).last();
+    QVERIFY2(report.startsWith(QStringLiteral("GET /report?") + stored + QLatin1Char('&')), qPrintable(report));
+    QVERIFY(again.endNormally());
+}
+
+void TestSiteStart::startedSiteEndsOnASignal_data()
+{
+    storedValuesLastWhenTheProgramIsAskedToEnd_data();
+}
+
+void TestSiteStart::startedSiteEndsOnASignal()
+{
+    QFETCH(int, signalNumber);
+    QTemporaryDir data;
+    const int port = freePort();
+    QVERIFY(port > 0);
+    Program program(localBase(port), data.path());
+    QVERIFY(program.ready());
+    program.write("link\n");
+    QTRY_VERIFY_WITH_TIMEOUT(TSiteServer::answers(QStringLiteral("127.0.0.1"), port), 30000);
+    qint64 server = 0;
+    for (qint64 child : childrenOf(program.processId()))
+        if (commandLine(child).contains(QStringLiteral("qingchuanye-site")))
+            server = child;
+    QVERIFY2(server > 0, "the program did not start the site itself");
+    QCOMPARE(::kill(pid_t(program.processId()), signalNumber), 0);
+    QVERIFY2(program.waitForFinished(30000), "the program did not end");
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!processExists(server), 30000);
+    QVERIFY(!TSiteServer::answers(QStringLiteral("127.0.0.1"), port));
 }
 
 QCY_TEST_MAIN(TestSiteStart)

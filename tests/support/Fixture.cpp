@@ -99,33 +99,88 @@ QString recordFile(const QString &dir)
     return QDir(dir).filePath(QStringLiteral("recorded-arguments"));
 }
 
-bool waitForTrayHost(int timeoutMs)
+namespace {
+
+xcb_connection_t *x11Connection()
 {
     auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t internAtom(xcb_connection_t *connection, const QByteArray &name)
+{
+    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, uint16_t(name.size()), name.constData()), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : XCB_ATOM_NONE;
+    free(reply);
+    return atom;
+}
+
+xcb_window_t trayOwner(xcb_connection_t *connection)
+{
+    const xcb_atom_t selection = internAtom(connection, "_NET_SYSTEM_TRAY_S0");
+    if (selection == XCB_ATOM_NONE)
+        return XCB_NONE;
+    xcb_get_selection_owner_reply_t *owner = xcb_get_selection_owner_reply(
+        connection, xcb_get_selection_owner(connection, selection), nullptr);
+    const xcb_window_t window = owner ? owner->owner : XCB_NONE;
+    free(owner);
+    return window;
+}
+
+QByteArray windowProperty(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t property,
+                          xcb_atom_t type)
+{
+    xcb_get_property_reply_t *reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, property, type, 0, 256), nullptr);
+    QByteArray value;
+    if (reply)
+        value = QByteArray(static_cast<const char *>(xcb_get_property_value(reply)),
+                           xcb_get_property_value_length(reply));
+    free(reply);
+    return value;
+}
+
+} // namespace
+
+bool waitForTrayHost(int timeoutMs)
+{
+    xcb_connection_t *connection = x11Connection();
     if (!connection)
         return false;
-    const QByteArray name = "_NET_SYSTEM_TRAY_S0";
-    xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, uint16_t(name.size()), name.constData()), nullptr);
-    if (!atom)
-        return false;
-    auto owned = [&] {
-        xcb_get_selection_owner_reply_t *owner = xcb_get_selection_owner_reply(
-            connection, xcb_get_selection_owner(connection, atom->atom), nullptr);
-        const bool result = owner && owner->owner != XCB_NONE;
-        free(owner);
-        return result;
-    };
     QElapsedTimer wait;
     wait.start();
-    bool found = owned();
+    bool found = trayOwner(connection) != XCB_NONE;
     while (!found && wait.elapsed() < timeoutMs) {
         QTest::qWait(50);
-        found = owned();
+        found = trayOwner(connection) != XCB_NONE;
     }
-    free(atom);
     return found;
+}
+
+QString trayHostName()
+{
+    xcb_connection_t *connection = x11Connection();
+    const xcb_window_t owner = connection ? trayOwner(connection) : XCB_NONE;
+    if (owner == XCB_NONE)
+        return {};
+    // WM_CLASS is "instance\0class\0"; the instance names the program.
+    const QByteArray wmClass = windowProperty(connection, owner, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
+    QString name = QString::fromLocal8Bit(wmClass.left(wmClass.indexOf('\0')));
+    const QByteArray pid = windowProperty(connection, owner, internAtom(connection, "_NET_WM_PID"),
+                                          XCB_ATOM_CARDINAL);
+    const quint32 process = pid.size() == 4 ? *reinterpret_cast<const quint32 *>(pid.constData()) : 0;
+    // trayer's selection window has no class, but names its process.
+    if (name.isEmpty() && process) {
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(process));
+        if (comm.open(QIODevice::ReadOnly))
+            name = QString::fromLocal8Bit(comm.readAll().trimmed());
+    }
+    if (name.isEmpty())
+        name = QStringLiteral("window 0x%1").arg(owner, 0, 16);
+    if (process)
+        name += QStringLiteral(" (process %1)").arg(process);
+    return name;
 }
 
 } // namespace Fixture

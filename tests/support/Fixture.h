@@ -34,6 +34,10 @@ QString recordFile(const QString &dir);
 // Waits until a notification-area host owns the display's tray selection;
 // false when none did within timeoutMs or the platform is not X11.
 bool waitForTrayHost(int timeoutMs = 30000);
+// The program that holds the tray selection, from its window's WM_CLASS
+// (e.g. "trayer"), with its process id where the host names it; empty
+// when there is none.
+QString trayHostName();
 inline constexpr const char *NoTrayHostText =
     "no notification-area host on this display: nothing owns _NET_SYSTEM_TRAY_S0";
 
