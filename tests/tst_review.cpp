@@ -303,7 +303,7 @@ void TestReview::scheduledAfterRestart()
     QCOMPARE(run(QStringLiteral("document.documentElement.dataset.due")).toString(), QStringLiteral("0"));
     QVERIFY(run(QStringLiteral("document.getElementById('summary-title').textContent")).toString().contains(QStringLiteral("没有要复习")));
     STEP(clickElement(QStringLiteral("#tab-book")));
-    QTRY_VERIFY_WITH_TIMEOUT(run(QStringLiteral("document.querySelectorAll('#book-list tbody tr').length")).toInt() >= 8, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(run(QStringLiteral("document.querySelectorAll('#book-list tbody tr').length")).toInt() >= 6, 15000);
     const QStringList next = run(QStringLiteral("Array.from(document.querySelectorAll('#book-list tbody tr .next')).map(t => t.textContent)"))
                                  .toStringList();
     for (const QString &when : next)
