@@ -292,7 +292,7 @@ test('the quality sample is the one the seed draws from this data, and DATA.md s
   const data = read('DATA.md');
   for (const [name, f] of figures) {
     assert.equal(f.n, 100, name);
-    const m = new RegExp(`\\| ranks ${name.replace('-', '–')}\\s*\\| (\\d+) \\| (\\d+) % \\| (\\d+) % \\|`).exec(data);
+    const m = new RegExp(`\\| ranks ${name.replace('-', '–')} \\| (\\d+) \\| (\\d+) % \\| (\\d+) % \\|`).exec(data);
     assert.ok(m, `DATA.md states the figures of ranks ${name}`);
     assert.deepEqual(m.slice(1).map(Number), [f.n, f.first, f.all], name);
   }
