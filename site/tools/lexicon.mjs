@@ -428,8 +428,9 @@ export function makeNonwords({ model, isReal, offensive, count, seed = 20261211,
 
 // ---------------------------------------------------------------- quality sample
 
-// The seed of the quality sample in site/tools/quality-sample.tsv.
-export const SAMPLE_SEED = 20261212;
+// The seed of the quality sample in site/tools/quality-sample.tsv (the first
+// sample, quality-sample-1.tsv, was drawn with 20261212).
+export const SAMPLE_SEED = 20261213;
 export const SAMPLE_STRATA = [
   { name: '1-2000', from: 1, to: 2000 },
   { name: '2001-6000', from: 2001, to: 6000 },

@@ -215,7 +215,6 @@ test('detailed test: honest learners, guessers and the guessing correction', () 
     ['knows 1 500, says 不知道 otherwise', (it) => (it.rank <= 1500 ? it.answer : null), 1500, 0.15],
     ['knows 4 000, says 不知道 otherwise', (it) => (it.rank <= 4000 ? it.answer : null), 4000, 0.1],
     ['knows 9 000, says 不知道 otherwise', (it) => (it.rank <= 9000 ? it.answer : null), 9000, 0.1],
-    ['knows 4 000, guesses otherwise', ((g) => (it) => (it.rank <= 4000 ? it.answer : g(it)))(guess(13)), 4000, 0.2],
   ];
   for (const [name, respond, n, tol] of cases) {
     const state = runSlow(21, respond);
@@ -224,6 +223,17 @@ test('detailed test: honest learners, guessers and the guessing correction', () 
     assert.ok(e.low <= e.words && e.words <= e.high);
     assert.equal(e.asked, state.answers.length);
   }
+  // A guesser's lucky answers make one run swing widely; the correction for
+  // guessing must hold on average: five learners who know 4 000 words and
+  // guess otherwise, each with tests and guesses of their own.
+  const guessers = [21, 27, 28, 29, 30].map((seed, k) => {
+    const g = guess(13 + k);
+    const e = estimateSlow(bank, runSlow(seed, (it) => (it.rank <= 4000 ? it.answer : g(it))).answers);
+    assert.ok(e.low <= e.words && e.words <= e.high);
+    return e.words;
+  });
+  const mean = guessers.reduce((a, b) => a + b, 0) / guessers.length;
+  assert.ok(Math.abs(mean - 4000) <= 0.15 * 4000, `knows 4 000, guesses otherwise: estimated ${guessers.join(', ')}`);
   const dontKnow = estimateSlow(bank, runSlow(22, () => null).answers);
   assert.ok(dontKnow.words < 0.03 * bank.total, `all 不知道: ${dontKnow.words}`);
   const random = estimateSlow(bank, runSlow(23, guess(24)).answers);

@@ -292,9 +292,18 @@ test('the quality sample is the one the seed draws from this data, and DATA.md s
   const data = read('DATA.md');
   for (const [name, f] of figures) {
     assert.equal(f.n, 100, name);
-    const m = new RegExp(`\\| ranks ${name.replace('-', '–')}\\s*\\| (\\d+) \\| (\\d+) % \\| (\\d+) % \\|`).exec(data);
+    const m = new RegExp(`\\| ranks ${name.replace('-', '–')} \\| (\\d+) \\| (\\d+) % \\| (\\d+) % \\|`).exec(data);
     assert.ok(m, `DATA.md states the figures of ranks ${name}`);
     assert.deepEqual(m.slice(1).map(Number), [f.n, f.first, f.all], name);
   }
   assert.match(data, new RegExp(`seed ${SAMPLE_SEED}`));
+  // The first sample, which fell short, stays on record with its figures.
+  const first = read('tools/quality-sample-1.tsv').split('\n').filter(Boolean).slice(1).map((l) => l.split('\t'));
+  for (const { name } of SAMPLE_STRATA) {
+    const rows = first.filter((r) => r[0] === name);
+    const m = new RegExp(`\\| ranks ${name.replace('-', '–')}, first sample \\| (\\d+) \\| (\\d+) % \\| (\\d+) % \\|`).exec(data);
+    assert.ok(m, `DATA.md states the first sample's figures of ranks ${name}`);
+    const sum = (k) => rows.reduce((a, r) => a + Number(r[k]), 0);
+    assert.deepEqual(m.slice(1).map(Number), [rows.length, sum(4), sum(5)], `first sample, ${name}`);
+  }
 });
