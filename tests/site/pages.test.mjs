@@ -166,7 +166,7 @@ test('word list is frequency ranked with Chinese meanings', () => {
   }
   // The fuller fields, loaded only by the pages that show them: the same words in the same order.
   const details = JSON.parse(read('data/details.json'));
-  assert.deepEqual(details.columns, ['word', 'example', 'us', 'forms']);
+  assert.deepEqual(details.columns, ['word', 'example', 'us', 'forms', 'ownForms']);
   assert.deepEqual(details.rows.map((r) => r[0]), data.rows.map((r) => r[col.word]));
 });
 

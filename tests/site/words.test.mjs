@@ -46,6 +46,15 @@ test('word forms lead to the right item, and forms with a meaning of their own s
   for (const [w, wrong] of [['discuss', 'discus'], ['pass', 'pas'], ['puss', 'pus'], ['left', 'leave'], ['thought', 'think']]) {
     assert.ok(!(byWord.get(wrong)?.more[dcol.forms] || []).includes(w), `${w} is counted under ${wrong}`);
   }
+  // Forms with a meaning of their own are listed apart, as forms of their
+  // lemma that are entries too: the dictionary leads from "gone" to "go".
+  const ownForms = (w) => byWord.get(w)?.more[dcol.ownForms] || [];
+  for (const [w, lemma] of [['gone', 'go'], ['left', 'leave'], ['thought', 'think']]) {
+    assert.ok(ownForms(lemma).includes(w), `${w} is not listed with ${lemma}`);
+  }
+  for (const [w, wrong] of [['discuss', 'discus'], ['pass', 'pas'], ['puss', 'pus']]) {
+    assert.ok(!ownForms(wrong).includes(w), `${w} is listed as a form of ${wrong}`);
+  }
   // Capitals only where the word has one: no "i", no "How" for "how".
   for (const w of ['i', 'english', 'monday', 'How', 'Well', 'Yeah']) assert.ok(!byWord.has(w), `${w} is an item`);
   // The frequent words that used to be missing are items.
@@ -117,7 +126,7 @@ test('the data files hold what DATA.md says', () => {
   assert.equal(words.rows.filter((r) => r[col.sure] === 1).length, num(m[2]));
   assert.deepEqual(details.rows.map((r) => r[0]), words.rows.map((r) => r[0]));
   assert.deepEqual(words.columns, ['word', 'count', 'meanings', 'pos', 'ipa', 'sure', 'near', 'tags', 'family']);
-  assert.deepEqual(details.columns, ['word', 'example', 'us', 'forms']);
+  assert.deepEqual(details.columns, ['word', 'example', 'us', 'forms', 'ownForms']);
 });
 
 test('the reviewed table decides the meanings of the words it lists', () => {

@@ -232,7 +232,9 @@ export function addDetails(lex, detailsData) {
     if (!item) continue;
     item.example = get(row, 'example', '') || '';
     item.us = get(row, 'us', '') || '';
-    item.forms = get(row, 'forms', []) || [];
+    // Forms counted under the word, then forms that are entries of their
+    // own as well (gone, left): both lead to the word.
+    item.forms = [...(get(row, 'forms', []) || []), ...(get(row, 'ownForms', []) || [])];
     for (const f of item.forms) {
       const key = normalize(f);
       if (key && key !== item.key) pushTo(lex.forms, key, item);
