@@ -129,8 +129,10 @@ for (let i = 0; i < LOG_T.length; i++) {
     curveLogT[c] = LOG_T[i];
     curveS[c] = SLOPES[j];
     // Flat in log T and in the slope: favouring middle slopes held the
-    // rare words of gradual learners down in the simulations.
-    curvePrior[c] = 0;
+    // rare words of gradual learners down in the simulations. The two
+    // cliff slopes share one slope's weight: as two full ones they made
+    // the ranges of learners with a gradual edge too narrow.
+    curvePrior[c] = SLOPES[j] >= 20 ? Math.log(0.5) : 0;
   }
 }
 
@@ -140,11 +142,11 @@ const know = (logRank, c) => 1 / (1 + Math.exp(curveS[c] * (logRank - curveLogT[
 const BIASES = [0, 0.02, 0.05, 0.1, 0.15, 0.22, 0.32, 0.5, 1];
 const CAUTIONS = [0, 0.06, 0.15, 0.3];
 const DONT_KNOW = [0, 0.25, 0.5, 0.75, 0.9, 1];
-// Most learners answer honestly: no bias at all carries about 45 % of the
+// Most learners answer honestly: no bias at all carries about half of the
 // prior, and a large bias is less likely than a small one. (A larger share
 // under-corrects guessers; a smaller one reads a gradual learner's rare
 // words as guesses. The simulations in site/README.md set it.)
-const biasPrior = (g) => (g === 0 ? Math.log(3.2) : -g / 0.25);
+const biasPrior = (g) => (g === 0 ? Math.log(4) : -g / 0.25);
 const cautionPrior = (m) => -m / 0.08;
 
 function habitGrid(kind) {
