@@ -146,7 +146,7 @@ const DONT_KNOW = [0, 0.25, 0.5, 0.75, 0.9, 1];
 // prior, and a large bias is less likely than a small one. (A larger share
 // under-corrects guessers; a smaller one reads a gradual learner's rare
 // words as guesses. The simulations in site/README.md set it.)
-const biasPrior = (g) => (g === 0 ? Math.log(4) : -g / 0.25);
+const biasPrior = (g) => (g === 0 ? Math.log(3.6) : -g / 0.25);
 const cautionPrior = (m) => -m / 0.08;
 
 function habitGrid(kind) {
