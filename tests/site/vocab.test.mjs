@@ -37,12 +37,25 @@ function runSlow(seed, respond, b = bank) {
 
 const knowsUpTo = (n) => (it) => it.real && it.rank <= n;
 
-// The word data with extra columns filled in by `fill(word, rank)`, as the
-// richer data will carry them.
+// The word data with columns set by `fill(column, word, rank)`: a column the
+// data already carries is replaced, a missing one added, so a test states
+// exactly the values it reasons about whatever the committed data holds.
 function withColumns(columns, fill) {
-  const cols = wordsData.columns.concat(Object.keys(columns));
-  const rows = wordsData.rows.map((row, i) => row.concat(Object.keys(columns).map((c) => fill(c, row[0], i + 1))));
+  const names = Object.keys(columns);
+  const cols = wordsData.columns.concat(names.filter((c) => !wordsData.columns.includes(c)));
+  const at = Object.fromEntries(cols.map((c, i) => [c, i]));
+  const rows = wordsData.rows.map((row, i) => {
+    const out = row.slice();
+    for (const c of names) out[at[c]] = fill(c, row[wordsData.columns.indexOf('word')], i + 1);
+    return out;
+  });
   return { source: wordsData.source, columns: cols, rows };
+}
+
+// The word data without some columns, as older data came.
+function withoutColumns(names) {
+  const keep = wordsData.columns.map((c, i) => [c, i]).filter(([c]) => !names.includes(c));
+  return { source: wordsData.source, columns: keep.map(([c]) => c), rows: wordsData.rows.map((row) => keep.map(([, i]) => row[i])) };
 }
 
 test('quick test: an honest learner who knows every word up to rank N gets N within 10 %', () => {
@@ -275,12 +288,23 @@ test('study list: missed words from the commonest to a little above the estimate
 test('items: words decodable from a more frequent family member are never asked', () => {
   const family = new Map([['unhappy', 'happy'], ['quickly', 'quick'], ['seacoast', 'coast'], ['kindness', 'kind']]);
   const b = buildBank(withColumns({ family: 1 }, (c, word) => family.get(word) ?? ''), nonwordsData);
+  const none = buildBank(withColumns({ family: 1 }, () => ''), nonwordsData);
   const excluded = [...family.keys()].filter((w) => b.byWord.get(w)?.sure);
   assert.ok(excluded.length > 0);
   for (const w of excluded) assert.ok(!b.pool.includes(b.byWord.get(w)), w);
-  assert.equal(b.pool.length, bank.pool.length - excluded.length);
+  assert.equal(b.pool.length, none.pool.length - excluded.length);
   // Still offered as a wrong choice elsewhere: only asking them misleads.
   assert.ok(b.sure.includes(b.byWord.get(excluded[0])));
+  // The committed data: every fit trusted word is asked unless it names a
+  // family, and whole tests never ask one that does.
+  const familyWords = bank.sure.filter((it) => it.family);
+  assert.deepEqual(bank.pool, bank.sure.filter((it) => !it.family));
+  if (wordsData.columns.includes('family')) assert.ok(familyWords.length > 0, 'the data names no family');
+  for (const seed of [61, 62]) {
+    const quick = runQuick(seed, knowsUpTo(12000)).answers.filter((a) => a.real);
+    const slow = runSlow(seed, (it) => (it.rank <= 12000 ? it.answer : null)).items;
+    for (const a of quick.concat(slow)) assert.equal(bank.byWord.get(a.word).family, '', a.word);
+  }
 });
 
 test('levels: the share of each exam list the learner knows, from the list itself', () => {
@@ -300,9 +324,26 @@ test('levels: the share of each exam list the learner knows, from the list itsel
   assert.ok(share.cet6 < share.cet4 && share.ky < share.cet4 && share.ky > share.cet6);
   assert.ok(share.toefl < 0.1, `rare list ${share.toefl}`);
   assert.equal(levelText({ name: '四级', share: 0.784 }), '四级词汇约认识 78 %');
-  // Without the column (today's data) there is nothing to state.
-  assert.deepEqual(levelShares(bank, posteriorFor('quick', state.answers)), []);
-  assert.deepEqual(estimateQuick(bank, state.answers).levels, []);
+  // Without the column (older data) there is nothing to state.
+  const untagged = buildBank(withoutColumns(['tags']), nonwordsData);
+  assert.deepEqual(levelShares(untagged, posteriorFor('quick', state.answers)), []);
+  assert.deepEqual(estimateQuick(untagged, state.answers).levels, []);
+});
+
+test('levels: on the committed lists, a learner who knows every word up to rank N is told the share of each list up to N', () => {
+  if (!wordsData.columns.includes('tags')) return;
+  for (const n of [2500, 6000]) {
+    const state = runQuick(71, knowsUpTo(n));
+    const levels = estimateQuick(bank, state.answers).levels;
+    assert.deepEqual(levels.map((l) => l.tag), LEVEL_LISTS.map((l) => l.tag).filter((t) => bank.lists[t].length));
+    assert.ok(levels.length >= 5, `${levels.length} lists`);
+    for (const l of levels) {
+      const ranks = bank.lists[l.tag];
+      const truth = ranks.filter((r) => r <= n).length / ranks.length;
+      assert.equal(l.words, ranks.length);
+      assert.ok(Math.abs(l.share - truth) <= 0.05, `N=${n} ${l.name}: ${l.share.toFixed(3)} for ${truth.toFixed(3)}`);
+    }
+  }
 });
 
 test('wording: rounded estimates', () => {

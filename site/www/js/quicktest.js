@@ -110,7 +110,9 @@ function showResult(r) {
     parts.push(el('p', { class: 'fine' }, `你把 ${r.nonwordsClaimed} 个假词选成了「认识」；结果已考虑到真单词里也可能有猜的「认识」。`));
   }
   parts.push(cautionNote(r));
-  parts.push(levelsBlock(r.levels));
+  // Shares of the exam lists from answers that say nothing about the size
+  // would be as empty as the size itself.
+  if (r.informative !== false) parts.push(levelsBlock(r.levels));
   parts.push(bandChart(r.bands, {
     bars: (b) => b.share,
     barTitle: (b) => `估计认识 ${Math.round(b.share * 100)}%（问了 ${b.asked} 个，选「认识」${b.yes} 个）`,

@@ -111,10 +111,14 @@ const pick = (list, random) => list[Math.floor(random() * list.length)];
 
 // The grid of curves: T from 80 to 40 000 in 6 % steps (finer than any
 // range a test can reach; quantiles are interpolated between them), and
-// slopes from gradual to nearly a cliff.
+// slopes from gradual to a cliff. The cliff matters: with 20 as the
+// sharpest, k still falls from 0.74 to 0.27 within ±5 % of T, so every
+// 认识 just below the edge of a learner who knows all words up to a rank
+// pulls T upwards, and a gap between the last 认识 and the first 不认识
+// is read up to 10 % too high.
 const LOG_T = [];
 for (let x = Math.log(80); x <= Math.log(40000); x += 0.06) LOG_T.push(x);
-const SLOPES = [1, 1.5, 2.2, 3.2, 4.6, 7, 11, 20];
+const SLOPES = [1, 1.5, 2.2, 3.2, 4.6, 7, 11, 20, 40];
 const CURVES = LOG_T.length * SLOPES.length;
 const curveLogT = new Float64Array(CURVES);
 const curveS = new Float64Array(CURVES);
@@ -125,8 +129,10 @@ for (let i = 0; i < LOG_T.length; i++) {
     curveLogT[c] = LOG_T[i];
     curveS[c] = SLOPES[j];
     // Flat in log T and in the slope: favouring middle slopes held the
-    // rare words of gradual learners down in the simulations.
-    curvePrior[c] = 0;
+    // rare words of gradual learners down in the simulations. The two
+    // cliff slopes share one slope's weight: as two full ones they made
+    // the ranges of learners with a gradual edge too narrow.
+    curvePrior[c] = SLOPES[j] >= 20 ? Math.log(0.5) : 0;
   }
 }
 
@@ -136,11 +142,11 @@ const know = (logRank, c) => 1 / (1 + Math.exp(curveS[c] * (logRank - curveLogT[
 const BIASES = [0, 0.02, 0.05, 0.1, 0.15, 0.22, 0.32, 0.5, 1];
 const CAUTIONS = [0, 0.06, 0.15, 0.3];
 const DONT_KNOW = [0, 0.25, 0.5, 0.75, 0.9, 1];
-// Most learners answer honestly: no bias at all carries about 40 % of the
+// Most learners answer honestly: no bias at all carries about half of the
 // prior, and a large bias is less likely than a small one. (A larger share
 // under-corrects guessers; a smaller one reads a gradual learner's rare
 // words as guesses. The simulations in site/README.md set it.)
-const biasPrior = (g) => (g === 0 ? Math.log(2.5) : -g / 0.25);
+const biasPrior = (g) => (g === 0 ? Math.log(3.6) : -g / 0.25);
 const cautionPrior = (m) => -m / 0.08;
 
 function habitGrid(kind) {
