@@ -125,8 +125,9 @@ void TestDictionary::searchOpenAndHear()
     // The keyboard goes to the page once its window is the active one.
     F_Main->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(F_Main, 15000));
-    view->setFocus();
-    QTRY_VERIFY_WITH_TIMEOUT(view->focusProxy() && view->focusProxy()->hasFocus(), 10000);
+    // The engine may swap the widget that takes the keys while the page
+    // settles, so the focus is asked for again until the current one has it.
+    QTRY_VERIFY_WITH_TIMEOUT((view->setFocus(), view->focusProxy() && view->focusProxy()->hasFocus()), 20000);
     QWidget *keys = view->focusProxy();
 
     // Away from the box first, so that / has something to do.
@@ -246,8 +247,7 @@ void TestDictionary::browseByKeyboard()
 
     F_Main->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(F_Main, 15000));
-    view->setFocus();
-    QTRY_VERIFY_WITH_TIMEOUT(view->focusProxy() && view->focusProxy()->hasFocus(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT((view->setFocus(), view->focusProxy() && view->focusProxy()->hasFocus()), 20000);
     QWidget *keys = view->focusProxy();
     js(p, QStringLiteral("document.getElementById('q').focus(); 0"));
     QTRY_COMPARE_WITH_TIMEOUT(js(p, QStringLiteral("document.activeElement.id")), QStringLiteral("q"), 10000);
