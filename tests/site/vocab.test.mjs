@@ -214,8 +214,13 @@ test('wrong choices: never a meaning of the item, the same part of speech, no un
   // Similar frequency: wrong choices come from words near the item's rank.
   const random = makeRandom(12);
   const item = bank.byWord.get('temperature');
-  const ranks = distractorsFor(bank, item, random).map((zh) => bank.sure.find((o) => o.meanings[0] === zh).rank);
-  for (const r of ranks) assert.ok(r >= item.rank / 1.5 && r <= item.rank * 1.5, `rank ${r} for ${item.rank}`);
+  // A meaning may be the first of several words (自由: freedom and liberty);
+  // one of them is the word it was drawn from.
+  const near = (o) => o.rank >= item.rank / 1.5 && o.rank <= item.rank * 1.5;
+  for (const zh of distractorsFor(bank, item, random)) {
+    const from = bank.sure.filter((o) => o.meanings[0] === zh);
+    assert.ok(from.some(near), `${zh}: ranks ${from.map((o) => o.rank).join(' ')} for ${item.rank}`);
+  }
 });
 
 test('detailed test: honest learners, guessers and the guessing correction', () => {

@@ -4,6 +4,7 @@
 // small tables.
 
 import assert from 'node:assert/strict';
+import { createHash } from 'node:crypto';
 import { readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { test } from 'node:test';
@@ -28,6 +29,20 @@ const formOf = new Map();
 for (const r of details.rows) for (const f of r[dcol.forms]) formOf.set(f, r[dcol.word]);
 const leadsTo = (w) => (byWord.has(w) ? w : formOf.get(w));
 
+// What the judge of the quality sample looked at, for every item: the word,
+// its meanings with their parts of speech, whether it is dealt (sure), and
+// the stratum of ranks it was drawn from; in word order, so that counts
+// alone do not change it.
+function judgedFingerprint(data) {
+  const c = Object.fromEntries(data.columns.map((name, i) => [name, i]));
+  const stratumOf = (rank) => SAMPLE_STRATA.find((s) => rank >= s.from && rank <= s.to).name;
+  const judged = data.rows.map((r, i) => [r[c.word], r[c.meanings], r[c.pos], r[c.sure], stratumOf(i + 1)])
+    .sort((a, b) => (a[0] < b[0] ? -1 : a[0] > b[0] ? 1 : 0));
+  return createHash('sha256').update(JSON.stringify(judged)).digest('hex');
+}
+// The fingerprint of the data the second sample (seed 20261213) was judged on.
+const JUDGED_FINGERPRINT = '56cd664fd989af80380982d03153efd20e7922ea2ea45de76f49b9ca038d42b7';
+
 test('word forms lead to the right item, and forms with a meaning of their own stay items', () => {
   const cases = [
     // word, the item it leads to (any of)
@@ -40,16 +55,38 @@ test('word forms lead to the right item, and forms with a meaning of their own s
     ['studied', ['study']], ['women', ['woman']], ['knew', ['know']], ['years', ['year']], ['things', ['thing']],
     ['won', ['win']], ['laid', ['lay']], ['I', ['I']], ['English', ['English']], ['Monday', ['Monday']],
     ['Chinese', ['Chinese']], ['God', ['God']], ['August', ['August']], ['January', ['January']],
+    // A form that is a word with forms of its own: its forms stay its own.
+    ['saw', ['see']], ['seen', ['see']], ['found', ['found']], ['founded', ['found']], ['fell', ['fall']],
+    ['fallen', ['fall']], ['felt', ['feel']], ['rose', ['rise']], ['risen', ['rise']], ['lay', ['lay']],
+    ['lied', ['lie']], ['lain', ['lie']], ['ground', ['ground']], ['grounded', ['ground']], ['bore', ['bore']],
+    ['borne', ['bear']], ['wound', ['wound']], ['wounds', ['wound']], ['dove', ['dive']], ['spoke', ['speak']],
+    ['finding', ['find']], ['greeting', ['greet']],
+    // A doubled consonant before -ing or -ed.
+    ['stopping', ['stop']], ['stopped', ['stop']], ['planned', ['plan']], ['swimming', ['swimming', 'swim']],
+    ['sitting', ['sit']], ['getting', ['get']], ['begging', ['beg']], ['shopping', ['shop', 'shopping']],
   ];
   for (const [w, want] of cases) assert.ok(want.includes(leadsTo(w)), `${w} leads to ${leadsTo(w)}, not ${want.join(' or ')}`);
   // Never into another word that merely looks like its stem.
   for (const [w, wrong] of [['discuss', 'discus'], ['pass', 'pas'], ['puss', 'pus'], ['left', 'leave'], ['thought', 'think']]) {
     assert.ok(!(byWord.get(wrong)?.more[dcol.forms] || []).includes(w), `${w} is counted under ${wrong}`);
   }
+  // Nor a form of a form: "sawn" is the tool's, never a form of "see".
+  const chained = [
+    ['sawn', 'see'], ['sawing', 'see'], ['sawed', 'see'], ['saws', 'see'], ['felled', 'fall'], ['felling', 'fall'],
+    ['fells', 'fall'], ['felts', 'feel'], ['roses', 'rise'], ['doves', 'dive'], ['spokes', 'speak'], ['droves', 'drive'],
+    ['stoles', 'steal'], ['rungs', 'ring'], ['smelting', 'smell'], ['bested', 'good'], ['beings', 'be'],
+    ['findings', 'find'], ['stockings', 'stock'], ['bearings', 'bear'], ['proceedings', 'proceed'], ['runnings', 'run'],
+    ['founded', 'find'], ['grounded', 'grind'], ['wounded', 'wind'], ['laid', 'lie'], ['lied', 'lay'],
+  ];
+  for (const [w, wrong] of chained) {
+    const more = byWord.get(wrong)?.more || [];
+    assert.ok(![...more[dcol.forms] || [], ...more[dcol.ownForms] || []].includes(w), `${w} is listed under ${wrong}`);
+  }
   // Forms with a meaning of their own are listed apart, as forms of their
   // lemma that are entries too: the dictionary leads from "gone" to "go".
   const ownForms = (w) => byWord.get(w)?.more[dcol.ownForms] || [];
-  for (const [w, lemma] of [['gone', 'go'], ['left', 'leave'], ['thought', 'think']]) {
+  for (const [w, lemma] of [['gone', 'go'], ['left', 'leave'], ['thought', 'think'], ['found', 'find'], ['lay', 'lie'],
+    ['ground', 'grind'], ['wound', 'wind'], ['bore', 'bear']]) {
     assert.ok(ownForms(lemma).includes(w), `${w} is not listed with ${lemma}`);
   }
   for (const [w, wrong] of [['discuss', 'discus'], ['pass', 'pas'], ['puss', 'pus']]) {
@@ -284,13 +321,29 @@ test('the quality sample is the one the seed draws from this data, and DATA.md s
   const lines = read('tools/quality-sample.tsv').split('\n').filter(Boolean);
   assert.equal(lines[0], 'stratum\trank\tword\tmeanings\tfirst_right\tall_right\tnote');
   const sample = lines.slice(1).map((l) => l.split('\t'));
-  // Drawn after the build from the sure items, 100 a stratum: a change to the
-  // data that changes the draw or a judged meaning needs a new judgement.
-  const drawn = drawSample(words, SAMPLE_SEED);
-  assert.deepEqual(sample.map((r) => [r[0], Number(r[1]), r[2]]), drawn.map((d) => [d.stratum, d.rank, d.row[col.word]]));
+  // Drawn after the build from the sure items, 100 a stratum, and judged on
+  // the words, meanings, parts of speech and sure marks of that build: a
+  // change to any of those, or to which stratum a word is in, needs a new
+  // draw and judgement. Counts and forms are not judged: a form rule that
+  // moves a few counts, and so the order within a stratum, leaves the
+  // judgement standing, which is why the judged columns are fingerprinted
+  // rather than the draw repeated on the new order.
+  assert.equal(judgedFingerprint(words), JUDGED_FINGERPRINT,
+    'words, meanings, parts of speech, sure marks or strata changed since the sample was judged: draw and judge a new one');
+  const strata = new Map(SAMPLE_STRATA.map((s) => [s.name, s]));
+  // The next sample is drawn the same way: 100 sure items of each stratum.
+  const next = drawSample(words, SAMPLE_SEED + 1);
+  assert.deepEqual(SAMPLE_STRATA.map((st) => next.filter((d) => d.stratum === st.name).length), [100, 100, 100]);
+  for (const d of next) {
+    assert.ok(d.row[col.sure] === 1 && d.rank >= strata.get(d.stratum).from && d.rank <= strata.get(d.stratum).to, d.row[col.word]);
+  }
   const figures = new Map(SAMPLE_STRATA.map((s) => [s.name, { n: 0, first: 0, all: 0 }]));
-  sample.forEach(([stratum, , word, shown, first, all], i) => {
-    const row = drawn[i].row;
+  assert.equal(new Set(sample.map((r) => r[2])).size, sample.length, 'a word drawn twice');
+  sample.forEach(([stratum, , word, shown, first, all]) => {
+    const item = byWord.get(word);
+    assert.ok(item && item.row[col.sure] === 1, `${word} is no sure item`);
+    assert.ok(item.rank >= strata.get(stratum).from && item.rank <= strata.get(stratum).to, `${word}: rank ${item.rank} is out of ranks ${stratum}`);
+    const { row } = item;
     assert.equal(shown, row[col.meanings].map((m, k) => `${row[col.pos][k]} ${m}`).join('; '), `${word}: meanings changed since judged`);
     assert.ok(['0', '1'].includes(first) && ['0', '1'].includes(all), `${word}: judge it 0 or 1`);
     const f = figures.get(stratum);
