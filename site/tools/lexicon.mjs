@@ -36,6 +36,25 @@ function regularStems(word) {
   return out;
 }
 
+// The words a verb form or a -men plural may be a plain form of, by its
+// spelling alone: "staring" of "stare" or "star", "stopped" of "stop",
+// "studied" of "study", "policemen" of "policeman". Another source must
+// confirm one of them.
+export function plainBases(word) {
+  const out = [];
+  const add = (b) => { if (b.length >= 2 && b !== word && !out.includes(b)) out.push(b); };
+  if (/[a-z]{2}men$/.test(word)) add(`${word.slice(0, -3)}man`);
+  for (const suf of ['ing', 'ed']) {
+    if (!word.endsWith(suf) || word.length < suf.length + 2) continue;
+    const stem = word.slice(0, -suf.length);
+    if (suf === 'ed' && stem.endsWith('i')) add(`${stem.slice(0, -1)}y`);
+    add(stem);
+    add(`${stem}e`);
+    if (/([b-df-hj-np-tv-z])\1$/.test(stem)) add(stem.slice(0, -1));
+  }
+  return out;
+}
+
 // Chooses the base form a SUBTLEX word is counted under.
 //   lemmatizer  wink-lemmatizer (noun/verb/adjective)
 //   wordnet     Map WordNet lemma → { noun, verb } (from wink-lexicon)

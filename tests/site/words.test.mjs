@@ -10,7 +10,7 @@ import { dirname, join } from 'node:path';
 import { test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import {
-  arpabetToIpa, drawSample, makeNonwords, SAMPLE_SEED, SAMPLE_STRATA, seededRandom, trigramModel,
+  arpabetToIpa, drawSample, makeNonwords, plainBases, SAMPLE_SEED, SAMPLE_STRATA, seededRandom, trigramModel,
 } from '../../site/tools/lexicon.mjs';
 import {
   chooseMeanings, ecdictToIpa, familyOf, parseExchange, parseTranslation, readReviewed, splitCsvLine,
@@ -27,6 +27,8 @@ const meaningsOf = (w) => byWord.get(w)?.row[col.meanings];
 // The item a word leads a learner to: itself, or the lemma it is a form of.
 const formOf = new Map();
 for (const r of details.rows) for (const f of r[dcol.forms]) formOf.set(f, r[dcol.word]);
+// Forms listed apart that are no item either ("firemen") lead to their lemma.
+for (const r of details.rows) for (const f of r[dcol.ownForms]) if (!formOf.has(f)) formOf.set(f, r[dcol.word]);
 const leadsTo = (w) => (byWord.has(w) ? w : formOf.get(w));
 
 // What the judge of the quality sample looked at, for every item: the word,
@@ -64,6 +66,8 @@ test('word forms lead to the right item, and forms with a meaning of their own s
     // A doubled consonant before -ing or -ed.
     ['stopping', ['stop']], ['stopped', ['stop']], ['planned', ['plan']], ['swimming', ['swimming', 'swim']],
     ['sitting', ['sit']], ['getting', ['get']], ['begging', ['beg']], ['shopping', ['shop', 'shopping']],
+    // Forms the lemmatiser misses, listed with the lemma ECDICT and the spelling agree on.
+    ['firemen', ['fireman']], ['prepping', ['prep']], ['moping', ['mope']], ['singed', ['singe']],
   ];
   for (const [w, want] of cases) assert.ok(want.includes(leadsTo(w)), `${w} leads to ${leadsTo(w)}, not ${want.join(' or ')}`);
   // Never into another word that merely looks like its stem.
@@ -86,12 +90,21 @@ test('word forms lead to the right item, and forms with a meaning of their own s
   // lemma that are entries too: the dictionary leads from "gone" to "go".
   const ownForms = (w) => byWord.get(w)?.more[dcol.ownForms] || [];
   for (const [w, lemma] of [['gone', 'go'], ['left', 'leave'], ['thought', 'think'], ['found', 'find'], ['lay', 'lie'],
-    ['ground', 'grind'], ['wound', 'wind'], ['bore', 'bear']]) {
+    ['ground', 'grind'], ['wound', 'wind'], ['bore', 'bear'], ['staring', 'stare'], ['stared', 'stare'],
+    ['policemen', 'policeman'], ['coping', 'cope']]) {
     assert.ok(ownForms(lemma).includes(w), `${w} is not listed with ${lemma}`);
   }
-  for (const [w, wrong] of [['discuss', 'discus'], ['pass', 'pas'], ['puss', 'pus']]) {
+  for (const [w, wrong] of [['discuss', 'discus'], ['pass', 'pas'], ['puss', 'pus'], ['weed', 'wee'], ['staring', 'star'],
+    ['evening', 'even'], ['number', 'numb']]) {
     assert.ok(!ownForms(wrong).includes(w), `${w} is listed as a form of ${wrong}`);
   }
+  // The spellings a verb form or a -men plural may come from; ECDICT decides among them.
+  const bases = [
+    ['staring', ['star', 'stare']], ['stopped', ['stopp', 'stoppe', 'stop']], ['studied', ['study', 'studi', 'studie']],
+    ['policemen', ['policeman']], ['businesswomen', ['businesswoman']], ['prepping', ['prepp', 'preppe', 'prep']],
+    ['men', []], ['sing', []], ['red', []], ['roses', []],
+  ];
+  for (const [w, want] of bases) assert.deepEqual(plainBases(w).sort(), want.sort(), w);
   // Capitals only where the word has one: no "i", no "How" for "how".
   for (const w of ['i', 'english', 'monday', 'How', 'Well', 'Yeah']) assert.ok(!byWord.has(w), `${w} is an item`);
   // The frequent words that used to be missing are items.
