@@ -62,10 +62,15 @@ test('English: the word itself, its forms, words starting with it, near misses',
     assert.deepEqual([r.item.word, r.match], [word, match], q);
   }
   // Forms from the data: irregular ones too.
-  for (const [q, word] of [['went', 'go'], ['gone', 'go'], ['saw', 'see'], ['children', 'child']]) {
+  for (const [q, word] of [['went', 'go'], ['gone', 'go'], ['saw', 'see'], ['children', 'child'], ['found', 'find'],
+    ['lay', 'lie'], ['staring', 'stare'], ['firemen', 'fireman'], ['policemen', 'policeman']]) {
     const r = lookup(detailed, q).results.find((x) => x.match === 'form');
     assert.equal(r?.item.word, word, q);
     assert.equal(r.via, q);
+  }
+  // A form of a form leads to neither lemma: "sawn" is the saw's, not see's.
+  for (const [q, wrong] of [['sawn', 'see'], ['felled', 'fall'], ['roses', 'rise'], ['findings', 'find'], ['stockings', 'stock']]) {
+    assert.ok(!lookup(detailed, q).results.some((r) => r.item.word === wrong), `${q} leads to ${wrong}`);
   }
   // Words starting with the text come after the word, most frequent first.
   const app = lookup(lex, 'app').results.filter((r) => r.match !== 'exact');
