@@ -158,6 +158,11 @@ function* startingWith(sorted, prefix) {
   for (let i = lowerBound(sorted, prefix); i < sorted.length && sorted[i].startsWith(prefix); i++) yield sorted[i];
 }
 
+// A hit of a meaning is packed in one number, the place of the meaning in
+// the word's list first and the word's rank second, so that a plain numeric
+// sort of a tier orders it (a single character such as 人 meets thousands).
+const AT = 1 << 22;
+
 function pushTo(map, key, value) {
   const list = map.get(key);
   if (list) list.push(value);
@@ -167,45 +172,51 @@ function pushTo(map, key, value) {
 // The word list (and, if given, the picture data and details) made ready
 // for searching. Columns are looked up by name; a column the data does not
 // have yet reads as empty.
+//
+// Only what the dictionary's first view needs is built here: the items,
+// the headword index and the pictures. The indexes of the Chinese meanings,
+// of sorted headwords and of headword lengths are built the first time a
+// search needs them, or earlier by completeLexicon() once the page is drawn.
 export function buildLexicon(wordsData, { emoji = null, details = null } = {}) {
-  const get = columnsOf(wordsData);
-  const items = wordsData.rows.map((row, i) => {
-    const word = String(get(row, 'word', ''));
-    const meanings = get(row, 'meanings', []) || [];
-    const pos = get(row, 'pos', []) || [];
-    return {
+  const cols = wordsData.columns || [];
+  const at = (name) => cols.indexOf(name);
+  const [iWord, iCount, iMeanings, iPos, iIpa, iSure, iTags, iFamily] =
+    ['word', 'count', 'meanings', 'pos', 'ipa', 'sure', 'tags', 'family'].map(at);
+  const cell = (row, i, fallback) => (i < 0 ? fallback : row[i] ?? fallback);
+  const rows = wordsData.rows;
+  const items = new Array(rows.length);
+  const byKey = new Map();
+  for (let i = 0; i < rows.length; i++) {
+    const row = rows[i];
+    const word = String(cell(row, iWord, ''));
+    const meanings = cell(row, iMeanings, []) || [];
+    const pos = cell(row, iPos, []) || [];
+    const item = {
       word,
       key: word.toLowerCase(),
       rank: i + 1,
-      count: get(row, 'count', 0),
+      count: cell(row, iCount, 0),
       meanings,
-      pos: meanings.map((_, k) => pos[k] || ''),
-      ipa: get(row, 'ipa', '') || '',
-      sure: get(row, 'sure', 0) === 1,
-      tags: get(row, 'tags', []) || [],
-      family: get(row, 'family', '') || '',
+      // One part of speech a meaning, '' where the data has none.
+      pos: pos.length === meanings.length && pos.every(Boolean) ? pos : meanings.map((_, k) => pos[k] || ''),
+      ipa: cell(row, iIpa, '') || '',
+      sure: cell(row, iSure, 0) === 1,
+      tags: cell(row, iTags, []) || [],
+      family: cell(row, iFamily, '') || '',
       example: '',
       us: '',
       forms: [],
     };
-  });
-  const byKey = new Map();
-  const byMeaning = new Map();
-  const byLength = [];
-  for (const item of items) {
+    items[i] = item;
     pushTo(byKey, item.key, item);
-    // Keyed as a query is normalised: NFKC turns the data's … into ..., so
-    // 在…之前 typed or pasted finds itself.
-    item.meanings.forEach((m, at) => pushTo(byMeaning, normalize(m), at * AT + item.rank - 1));
   }
-  for (const key of byKey.keys()) (byLength[key.length] ||= []).push(key);
   const lex = {
     items,
     byKey,
-    keys: [...byKey.keys()].sort(),
-    byLength,
-    byMeaning,
-    meanings: [...byMeaning.keys()].sort(),
+    keys: null,
+    byLength: null,
+    byMeaning: null,
+    meanings: null,
     meaningText: null,
     forms: new Map(),
     hasForms: false,
@@ -214,12 +225,55 @@ export function buildLexicon(wordsData, { emoji = null, details = null } = {}) {
     pictureOf: new Map(),
     depicts: new Map(),
   };
-  const starts = new Int32Array(lex.meanings.length);
-  let at = 0;
-  lex.meanings.forEach((m, k) => { starts[k] = at; at += m.length + 1; });
-  lex.meaningText = { text: lex.meanings.join('\n'), starts };
   if (emoji) attachPictures(lex, emoji);
   if (details) addDetails(lex, details);
+  return lex;
+}
+
+// Headwords in code-unit order, for prefix search.
+function sortedKeys(lex) {
+  if (!lex.keys) lex.keys = [...lex.byKey.keys()].sort();
+  return lex.keys;
+}
+
+// Headwords by length, for the near misses of a typo.
+function keysByLength(lex) {
+  if (!lex.byLength) {
+    const byLength = [];
+    for (const key of lex.byKey.keys()) (byLength[key.length] ||= []).push(key);
+    lex.byLength = byLength;
+  }
+  return lex.byLength;
+}
+
+// The Chinese side: meaning → hits, the meanings sorted for prefix search,
+// and all of them joined for the search inside a meaning.
+function meaningIndex(lex) {
+  if (lex.byMeaning) return lex;
+  const byMeaning = new Map();
+  for (const item of lex.items) {
+    // Keyed as a query is normalised: NFKC turns the data's … into ..., so
+    // 在…之前 typed or pasted finds itself.
+    item.meanings.forEach((m, at) => pushTo(byMeaning, normalize(m), at * AT + item.rank - 1));
+  }
+  const meanings = [...byMeaning.keys()].sort();
+  const starts = new Int32Array(meanings.length);
+  let at = 0;
+  meanings.forEach((m, k) => { starts[k] = at; at += m.length + 1; });
+  lex.byMeaning = byMeaning;
+  lex.meanings = meanings;
+  lex.meaningText = { text: meanings.join('\n'), starts };
+  return lex;
+}
+
+// Builds now what buildLexicon left for later, so the learner's first
+// search does not wait for it; the page calls this once it is drawn.
+export function completeLexicon(lex) {
+  sortedKeys(lex);
+  keysByLength(lex);
+  meaningIndex(lex);
+  // The pictures' own word tables are built on first use too.
+  if (lex.pictures) void lex.pictures.en;
   return lex;
 }
 
@@ -317,7 +371,7 @@ export function nearMisses(lex, text, limit = 5) {
   if (!q || isChinese(q)) return [];
   const found = [];
   for (let len = Math.max(1, q.length - 1); len <= q.length + 1; len++) {
-    for (const key of lex.byLength[len] || []) {
+    for (const key of keysByLength(lex)[len] || []) {
       if (key !== q && withinOneEdit(q, key)) found.push(lex.byKey.get(key)[0]);
     }
   }
@@ -341,17 +395,13 @@ function searchEnglish(lex, q, typed) {
   for (const item of exact) add(item, 'exact');
   for (const item of formLemmas(lex, q)) add(item, 'form', q);
   const prefix = [];
-  for (const key of startingWith(lex.keys, q)) if (key !== q) prefix.push(...lex.byKey.get(key));
+  for (const key of startingWith(sortedKeys(lex), q)) if (key !== q) prefix.push(...lex.byKey.get(key));
   for (const item of prefix.sort(byRank)) add(item, 'prefix');
   return results;
 }
 
-// A hit of a meaning is packed in one number, the place of the meaning in
-// the word's list first and the word's rank second, so that a plain numeric
-// sort of a tier orders it (a single character such as 人 meets thousands).
-const AT = 1 << 22;
-
 function searchChinese(lex, q) {
+  meaningIndex(lex);
   const tiers = [[], [], []];
   const exact = lex.byMeaning.get(q);
   if (exact) for (const code of exact) tiers[0].push(code);

@@ -10,11 +10,12 @@
 // draws and wires. Keyboard: / focuses the search box, arrows move between
 // cards, Enter opens, Escape goes back.
 
-import { addDetails, buildLexicon, entryOf, findWord, lookup } from './lexicon.js';
+import { addDetails, buildLexicon, completeLexicon, entryOf, findWord, lookup } from './lexicon.js';
 import { isChinese, search as searchPictures } from './dictionary.js';
 import { buildTopics, MORE_GROUPS } from './topics.js';
 import { fillEntryActions } from './entry-actions.js';
 import { el } from './lib/dom.js';
+import { afterFirstPaint } from './lib/later.js';
 import './book-button.js';
 
 // Cards drawn at once: what the window shows and a row or two more, so a
@@ -556,8 +557,11 @@ async function loadDetails() {
 async function start() {
   try {
     const [words, emoji] = await Promise.all([fetchJson('data/words.json'), fetchJson('data/emoji.json')]);
+    performance.mark('data parsed');
     lex = buildLexicon(words, { emoji });
+    performance.mark('lexicon built');
     topics = buildTopics(lex);
+    performance.mark('topics built');
   } catch (err) {
     statusEl.textContent = '字典数据载入失败，请刷新页面再试一次。';
     root.dataset.state = 'error';
@@ -571,6 +575,7 @@ async function start() {
   else if (topics.some((t) => t.id === params.get('topic'))) view = { name: 'topic', topic: params.get('topic') };
   else if (lex.pictures.groups.some((g) => g.id === params.get('cat'))) view = { name: 'group', group: params.get('cat') };
   render();
+  performance.mark('first view drawn');
   // An input method's half-typed pinyin is not a search; the word it commits is.
   box.addEventListener('input', (ev) => { if (!ev.isComposing) onInput(); });
   box.addEventListener('compositionend', onInput);
@@ -584,6 +589,8 @@ async function start() {
   });
   clearButton.addEventListener('click', () => { box.value = ''; onInput(); box.focus(); });
   root.dataset.state = 'ready';
+  // The indexes the first search uses, while the learner reads the page.
+  afterFirstPaint(() => { completeLexicon(lex); performance.mark('lexicon completed'); });
   loadDetails();
 }
 

@@ -469,9 +469,11 @@ async function main() {
     const response = await fetch('../data/words.json');
     if (!response.ok) throw new Error(`words.json: ${response.status}`);
     const data = await response.json();
+    performance.mark('data parsed');
     words = dealableWords(data);
     allWords = readWords(data);
     levels = levelCount(words);
+    performance.mark('words read');
     if (!levels) throw new Error('no level can be dealt');
   } catch (e) {
     document.documentElement.dataset.state = 'error';
@@ -481,6 +483,7 @@ async function main() {
   }
   progress = loadProgress(storage, levels);
   book = openBook(storage);
+  performance.mark('book opened');
   watchBook(book, () => { if (game) fillLevelSelect(); });
   // Normal levels start where the last vocabulary test puts the learner.
   const fromTest = levelForEstimate(latestEstimate(storage), levels);
