@@ -9,10 +9,9 @@
 
 import { EXAM_TAGS, fetchJSON, readWords } from './worddata.js';
 import { el } from './lib/dom.js';
-import { pageStorage } from './lib/storage.js';
 import { nearLevel, PLAN_BATCH, planWords } from './plan.js';
 import { formatEstimate } from './progress-view.js';
-import { openBook } from './wordbook.js';
+import { openPageBook } from './wordbook.js';
 
 const reviewUrl = new URL('../review/', import.meta.url).href;
 let wordsLoading = null;
@@ -43,7 +42,7 @@ function wordButton(book, word, source, onAdded) {
 }
 
 export async function renderOffer(container, { words = [], source = 'slow', estimate = null, plan = true } = {}) {
-  const book = openBook(pageStorage());
+  const book = openPageBook();
   const data = await loadWords();
   container.classList.add('offer');
   if (!data) {

@@ -8,7 +8,7 @@ import { makeRandom, randomSeed } from './lib/random.js';
 import { pageStorage } from './lib/storage.js';
 import { listenChoices, meaningChoices, newSession, quizKind, recordAnswer, recordQuiz } from './review.js';
 import { GRADES, preview, review, State, studyDay, todaysWork, wordState } from './scheduler.js';
-import { loadSettings, logReview, openBook, saveSettings, SOURCES, watchBook } from './wordbook.js';
+import { loadSettings, logReview, openPageBook, saveSettings, SOURCES, watchBook } from './wordbook.js';
 
 const $ = (id) => document.getElementById(id);
 const storage = pageStorage();
@@ -428,7 +428,7 @@ function main() {
     if (!data) throw new Error('words.json');
     words = readWords(data);
   });
-  book = openBook(storage);
+  book = openPageBook();
   mark('open');
   $('status').hidden = true;
   const work = todaysWork(book.entries(), Date.now(), loadSettings(storage).dailyNew);

@@ -205,14 +205,18 @@ function renderBrowse() {
   trimPreviews();
 }
 
+// Each topic shows as many cards as fill its first rows. All cards are shown
+// first and measured in one pass, then hidden in another: reading a
+// position after every change would lay the page out once per topic.
 function trimPreviews() {
-  for (const grid of browseEl.querySelectorAll('.topic .results')) {
-    const cards = [...grid.children];
-    for (const c of cards) c.hidden = false;
-    const rows = [...new Set(cards.map((c) => c.offsetTop))].sort((a, b) => a - b);
+  const grids = [...browseEl.querySelectorAll('.topic .results')].map((grid) => [...grid.children]);
+  for (const cards of grids) for (const c of cards) c.hidden = false;
+  const tops = grids.map((cards) => cards.map((c) => c.offsetTop));
+  grids.forEach((cards, g) => {
+    const rows = [...new Set(tops[g])].sort((a, b) => a - b);
     const last = rows[PREVIEW_ROWS - 1];
-    if (last !== undefined) for (const c of cards) c.hidden = c.offsetTop > last;
-  }
+    if (last !== undefined) cards.forEach((c, i) => { c.hidden = tops[g][i] > last; });
+  });
 }
 
 function groupButtons() {
