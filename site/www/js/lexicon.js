@@ -25,6 +25,7 @@
 // end at a headword.
 
 import { buildIndex, isChinese, normalize, search as searchPictures } from './dictionary.js';
+import { readDetails, readWords } from './worddata.js';
 
 export const EXAMS = Object.freeze([
   ['zk', '中考'], ['gk', '高考'], ['cet4', '四级'], ['cet6', '六级'], ['ky', '考研'],
@@ -88,12 +89,6 @@ export const PICTURES = Object.freeze({
   // found by name, but showing another sense than the word's main one
   table: null, fan: null, mate: null, head: null, sake: null, cool: null,
 });
-
-function columnsOf(data) {
-  const col = Object.fromEntries((data.columns || []).map((c, i) => [c, i]));
-  const get = (row, name, fallback) => (col[name] === undefined ? fallback : row[col[name]] ?? fallback);
-  return get;
-}
 
 // Plain regular endings that may lead back to a headword, likeliest first.
 export function regularBases(word) {
@@ -170,44 +165,22 @@ function pushTo(map, key, value) {
 }
 
 // The word list (and, if given, the picture data and details) made ready
-// for searching. Columns are looked up by name; a column the data does not
-// have yet reads as empty.
+// for searching: the items are worddata.js's, with what an entry adds (the
+// search key, and the example, American IPA and forms once details.json is
+// in).
 //
 // Only what the dictionary's first view needs is built here: the items,
 // the headword index and the pictures. The indexes of the Chinese meanings,
 // of sorted headwords and of headword lengths are built the first time a
 // search needs them, or earlier by completeLexicon() once the page is drawn.
 export function buildLexicon(wordsData, { emoji = null, details = null } = {}) {
-  const cols = wordsData.columns || [];
-  const at = (name) => cols.indexOf(name);
-  const [iWord, iCount, iMeanings, iPos, iIpa, iSure, iTags, iFamily] =
-    ['word', 'count', 'meanings', 'pos', 'ipa', 'sure', 'tags', 'family'].map(at);
-  const cell = (row, i, fallback) => (i < 0 ? fallback : row[i] ?? fallback);
-  const rows = wordsData.rows;
-  const items = new Array(rows.length);
+  const items = readWords(wordsData).list;
   const byKey = new Map();
-  for (let i = 0; i < rows.length; i++) {
-    const row = rows[i];
-    const word = String(cell(row, iWord, ''));
-    const meanings = cell(row, iMeanings, []) || [];
-    const pos = cell(row, iPos, []) || [];
-    const item = {
-      word,
-      key: word.toLowerCase(),
-      rank: i + 1,
-      count: cell(row, iCount, 0),
-      meanings,
-      // One part of speech a meaning, '' where the data has none.
-      pos: pos.length === meanings.length && pos.every(Boolean) ? pos : meanings.map((_, k) => pos[k] || ''),
-      ipa: cell(row, iIpa, '') || '',
-      sure: cell(row, iSure, 0) === 1,
-      tags: cell(row, iTags, []) || [],
-      family: cell(row, iFamily, '') || '',
-      example: '',
-      us: '',
-      forms: [],
-    };
-    items[i] = item;
+  for (const item of items) {
+    item.key = item.word.toLowerCase();
+    item.example = '';
+    item.us = '';
+    item.forms = [];
     pushTo(byKey, item.key, item);
   }
   const lex = {
@@ -279,16 +252,14 @@ export function completeLexicon(lex) {
 
 // details.json: example sentence, American IPA and inflected forms, by word.
 export function addDetails(lex, detailsData) {
-  const get = columnsOf(detailsData);
-  for (const row of detailsData.rows || []) {
-    const word = String(get(row, 'word', ''));
+  for (const [word, d] of readDetails(detailsData)) {
     const item = (lex.byKey.get(word.toLowerCase()) || []).find((it) => it.word === word);
     if (!item) continue;
-    item.example = get(row, 'example', '') || '';
-    item.us = get(row, 'us', '') || '';
+    item.example = d.example;
+    item.us = d.us;
     // Forms counted under the word, then forms that are entries of their
     // own as well (gone, left): both lead to the word.
-    item.forms = [...(get(row, 'forms', []) || []), ...(get(row, 'ownForms', []) || [])];
+    item.forms = [...d.forms, ...d.ownForms];
     for (const f of item.forms) {
       const key = normalize(f);
       if (key && key !== item.key) pushTo(lex.forms, key, item);

@@ -7,7 +7,7 @@
 // plan out. The learner adds the missed words all at once or one by one,
 // and the plan's words in batches.
 
-import { EXAM_TAGS, fetchJSON, readWords } from './worddata.js';
+import { EXAM_TAGS, loadWordData, readWords } from './worddata.js';
 import { el } from './lib/dom.js';
 import { nearLevel, PLAN_BATCH, planWords } from './plan.js';
 import { formatEstimate } from './progress-view.js';
@@ -18,7 +18,7 @@ let wordsLoading = null;
 
 export function loadWords() {
   if (!wordsLoading) {
-    wordsLoading = fetchJSON(new URL('../data/words.json', import.meta.url).href).then((d) => (d ? readWords(d) : null));
+    wordsLoading = loadWordData('words.json').then((d) => (d ? readWords(d) : null));
   }
   return wordsLoading;
 }

@@ -14,6 +14,7 @@ import { addDetails, buildLexicon, completeLexicon, entryOf, findWord, lookup } 
 import { isChinese, search as searchPictures } from './dictionary.js';
 import { buildTopics, MORE_GROUPS } from './topics.js';
 import { fillEntryActions } from './entry-actions.js';
+import { loadWordData } from './worddata.js';
 import { el } from './lib/dom.js';
 import { afterFirstPaint } from './lib/later.js';
 import './book-button.js';
@@ -535,17 +536,17 @@ function onKeyDown(ev) {
   }
 }
 
-async function fetchJson(path) {
-  const response = await fetch(path);
-  if (!response.ok) throw new Error(`${path}: HTTP ${response.status}`);
-  return response.json();
+async function needData(name) {
+  const data = await loadWordData(name);
+  if (!data) throw new Error(`${name} could not be loaded`);
+  return data;
 }
 
 // Example sentences and word forms are a second file, fetched once the page
 // is usable; until then (or without it) forms are guessed from spelling.
 async function loadDetails() {
   try {
-    addDetails(lex, await fetchJson('data/details.json'));
+    addDetails(lex, await needData('details.json'));
   } catch {
     root.dataset.details = 'missing';
     return;
@@ -560,7 +561,7 @@ async function loadDetails() {
 
 async function start() {
   try {
-    const [words, emoji] = await Promise.all([fetchJson('data/words.json'), fetchJson('data/emoji.json')]);
+    const [words, emoji] = await Promise.all([needData('words.json'), needData('emoji.json')]);
     performance.mark('data parsed');
     lex = buildLexicon(words, { emoji });
     performance.mark('lexicon built');

@@ -3,6 +3,7 @@
 
 import { el, svg } from './lib/dom.js';
 import { afterFirstPaint } from './lib/later.js';
+import { loadWordData } from './worddata.js';
 import { pageStorage, readJSON, removeKey, writeJSON } from './lib/storage.js';
 import { buildBank, formatWords, levelText, prepareModel } from './vocab.js';
 
@@ -13,12 +14,12 @@ export { el };
 // is drawn (prepareSoon), not before: the first item computes what it needs
 // itself if the learner is quicker than that.
 export async function loadBank() {
-  const get = async (url) => {
-    const r = await fetch(url);
-    if (!r.ok) throw new Error(`${url}: HTTP ${r.status}`);
-    return r.json();
+  const get = async (name) => {
+    const data = await loadWordData(name);
+    if (!data) throw new Error(`${name} could not be loaded`);
+    return data;
   };
-  const [words, nonwords] = await Promise.all([get('data/words.json'), get('data/nonwords.json')]);
+  const [words, nonwords] = await Promise.all([get('words.json'), get('nonwords.json')]);
   performance.mark('data parsed');
   const bank = buildBank(words, nonwords);
   performance.mark('bank built');

@@ -7,7 +7,7 @@ import { afterFirstPaint } from '../lib/later.js';
 import { makeRandom, randomSeed } from '../lib/random.js';
 import { pageStorage } from '../lib/storage.js';
 import { dealBoard, LEVELS, reshuffle } from './deal.js';
-import { readWords } from '../worddata.js';
+import { loadWordData, readWords } from '../worddata.js';
 import { renderOffer } from '../offer.js';
 import { latestEstimate } from '../results.js';
 import { State, todaysWork } from '../scheduler.js';
@@ -473,9 +473,8 @@ function snapshot() {
 async function main() {
   window.llk = Object.freeze({ snapshot });
   try {
-    const response = await fetch('../data/words.json');
-    if (!response.ok) throw new Error(`words.json: ${response.status}`);
-    const data = await response.json();
+    const data = await loadWordData('words.json');
+    if (!data) throw new Error('words.json could not be loaded');
     performance.mark('data parsed');
     words = dealableWords(data);
     wordData = data;
