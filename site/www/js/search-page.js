@@ -547,6 +547,8 @@ async function needData(name) {
 async function loadDetails() {
   try {
     addDetails(lex, await needData('details.json'));
+    // Whichever comes first, the details or the idle time, completes them.
+    completeLexicon(lex);
   } catch {
     root.dataset.details = 'missing';
     return;
