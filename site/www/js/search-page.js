@@ -203,21 +203,28 @@ function renderBrowse() {
     groupButtons()));
   browseEl.replaceChildren(...sections);
   browseBuilt = true;
-  trimPreviews();
+  // Two rows of as many columns as the window may hold, and one card more:
+  // only those are laid out to be measured.
+  trimPreviews(PREVIEW_ROWS * columns() + 1);
 }
 
-// Each topic shows as many cards as fill its first rows. All cards are shown
-// first and measured in one pass, then hidden in another: reading a
-// position after every change would lay the page out once per topic.
-function trimPreviews() {
+// Each topic shows as many cards as fill its first rows. The cards are
+// measured in one pass and hidden in another: reading a position after
+// every change would lay the page out once per topic. With `shown`, only
+// the first `shown` cards of each topic are laid out and measured, which is
+// enough when they run past the rows kept; when they do not, all are.
+function trimPreviews(shown = 0) {
   const grids = [...browseEl.querySelectorAll('.topic .results')].map((grid) => [...grid.children]);
-  for (const cards of grids) for (const c of cards) c.hidden = false;
-  const tops = grids.map((cards) => cards.map((c) => c.offsetTop));
+  for (const cards of grids) cards.forEach((c, i) => { c.hidden = shown > 0 && i >= shown; });
+  const tops = grids.map((cards) => cards.map((c) => (c.hidden ? Infinity : c.offsetTop)));
+  let measureAll = false;
   grids.forEach((cards, g) => {
-    const rows = [...new Set(tops[g])].sort((a, b) => a - b);
+    const rows = [...new Set(tops[g].filter(Number.isFinite))].sort((a, b) => a - b);
+    if (shown > 0 && cards.length > shown && rows.length <= PREVIEW_ROWS) measureAll = true;
     const last = rows[PREVIEW_ROWS - 1];
     if (last !== undefined) cards.forEach((c, i) => { c.hidden = tops[g][i] > last; });
   });
+  if (measureAll) trimPreviews();
 }
 
 function groupButtons() {
