@@ -295,9 +295,16 @@ function depictsMainSense(entry, item) {
 function attachPictures(lex, emoji) {
   // Slang and chat keywords are kept out of what the learner sees and of
   // what a search matches.
+  // A keyword comes back on many pictures (face, animal): judged once.
+  const verdicts = new Map();
+  const vocabulary = (k) => {
+    let v = verdicts.get(k);
+    if (v === undefined) verdicts.set(k, (v = isVocabulary(lex, k)));
+    return v;
+  };
   const clean = {
     ...emoji,
-    entries: emoji.entries.map((e) => ({ ...e, ke: e.ke.filter((k) => isVocabulary(lex, k)) })),
+    entries: emoji.entries.map((e) => ({ ...e, ke: e.ke.filter(vocabulary) })),
   };
   lex.pictures = buildIndex(clean);
   const byEmoji = new Map(lex.pictures.entries.map((e) => [e.emoji, e]));
