@@ -7,7 +7,9 @@
 // data-state="loading"> when it starts so: the site's pages do once their
 // data is fetched and parsed. Output, one line a resource: load, ms, bytes
 // over the wire, resource path; then one line a load: load, ms from
-// navigation until the page was ready, "ready".
+// navigation until the page was ready, "ready"; before it, one line a
+// performance mark the page set on its way (load, ms since navigation,
+// "mark", name), so a slow start shows which step took the time.
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -40,6 +42,7 @@ const char *kWatchReady = R"((() => {
 const char *kCollect = R"(JSON.stringify({
     state: document.documentElement.dataset.state || 'ready',
     readyAt: window.qcyReadyAt === undefined ? -1 : window.qcyReadyAt,
+    marks: performance.getEntriesByType('mark').map(m => ({ name: m.name, at: m.startTime })),
     resources: performance.getEntriesByType('resource').map(e => ({
         name: e.name, duration: e.duration, transfer: e.transferSize }))
 }))";
@@ -85,11 +88,12 @@ private:
                 QTimer::singleShot(20, this, &PageTimer::poll);
                 return;
             }
-            report(o.value(QStringLiteral("resources")).toArray(), o.value(QStringLiteral("readyAt")).toDouble());
+            report(o.value(QStringLiteral("resources")).toArray(), o.value(QStringLiteral("marks")).toArray(),
+                   o.value(QStringLiteral("readyAt")).toDouble());
         });
     }
 
-    void report(const QJsonArray &resources, double readyAt)
+    void report(const QJsonArray &resources, const QJsonArray &marks, double readyAt)
     {
         ++loadNumber_;
         for (const auto &r : resources) {
@@ -97,6 +101,11 @@ private:
             const QUrl name(e.value(QStringLiteral("name")).toString());
             std::printf("%d %.2f %d %s\n", loadNumber_, e.value(QStringLiteral("duration")).toDouble(),
                         e.value(QStringLiteral("transfer")).toInt(), qPrintable(name.path()));
+        }
+        for (const auto &m : marks) {
+            const QJsonObject e = m.toObject();
+            std::printf("%d %.2f mark %s\n", loadNumber_, e.value(QStringLiteral("at")).toDouble(),
+                        qPrintable(e.value(QStringLiteral("name")).toString()));
         }
         std::printf("%d %.2f ready\n", loadNumber_, readyAt);
         std::fflush(stdout);

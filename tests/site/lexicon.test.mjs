@@ -10,7 +10,7 @@ import { fileURLToPath, pathToFileURL } from 'node:url';
 
 const www = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'site', 'www');
 const load = (rel) => import(pathToFileURL(join(www, 'js', rel)).href);
-const { buildLexicon, addDetails, lookup, entryOf, findWord, nearMisses, withinOneEdit, regularBases, isVocabulary } =
+const { buildLexicon, addDetails, completeLexicon, lookup, entryOf, findWord, nearMisses, withinOneEdit, regularBases, isVocabulary } =
   await load('lexicon.js');
 const { buildTopics, MORE_GROUPS } = await load('topics.js');
 
@@ -315,4 +315,23 @@ test('actions added for words fill every card and entry they are asked for', asy
   addEntryAction((word) => (word === 'May' ? null : `more ${word}`));
   assert.deepEqual(fillEntryActions(box(), 'apple', 'entry').items, ['add apple (entry)', 'more apple']);
   assert.deepEqual(fillEntryActions(box(), 'May', 'card').items, ['add May (card)']);
+});
+
+// The page builds the search indexes after its first view is drawn, or on
+// the first search that needs one: either way a search finds the same.
+test('a search finds the same whether the indexes were built ahead or on demand', () => {
+  const ahead = completeLexicon(buildLexicon(wordsData, { emoji: emojiData }));
+  const queries = ['water', 'app', 'went', 'techer', 'May', 'red apple', '水', '果', '苹果', '在…之前', '老师', 'cat'];
+  const onDemand = buildLexicon(wordsData, { emoji: emojiData });
+  const shape = (out) => ({
+    results: out.results.map((r) => [r.item.word, r.match, r.via ?? null, r.meaning ?? null]),
+    pictures: out.pictures.map((p) => p.emoji),
+    suggestions: out.suggestions.map((i) => i.word),
+  });
+  for (const q of queries) {
+    const expected = shape(lookup(ahead, q));
+    assert.deepEqual(shape(lookup(onDemand, q)), expected, q);
+    assert.ok(expected.results.length + expected.pictures.length + expected.suggestions.length > 0, `${q} finds something`);
+  }
+  assert.deepEqual(nearMisses(buildLexicon(wordsData), 'teacherr').map((i) => i.word), nearMisses(ahead, 'teacherr').map((i) => i.word));
 });

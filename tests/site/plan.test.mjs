@@ -50,11 +50,11 @@ test('the plan for an estimate and an exam list', () => {
 
 test('today\'s data without the new columns still plans', () => {
   const old = readWords({ columns: ['word', 'count', 'meanings', 'ipa', 'sure', 'near'], rows: rows.map((r) => [...r.slice(0, 2), r[2], r[4], r[5], r[6]]) });
-  assert.deepEqual(old.byWord.get('w3'), { word: 'w3', rank: 3, meanings: ['义3'], pos: [], ipa: 'ipa3', sure: true, tags: [], family: '' });
+  assert.deepEqual(old.byWord.get('w3'), { word: 'w3', rank: 3, count: 997, meanings: ['义3'], pos: [''], ipa: 'ipa3', sure: true, tags: [], family: '' });
   assert.deepEqual(names(planWords(old, 50, { count: 3 })), ['w45', 'w46', 'w47']);
   assert.deepEqual(names(planWords(old, 50, { count: 3, tag: 'cet4' })), []);
   assert.equal(readDetails(null).size, 0);
-  assert.deepEqual(readDetails({ columns: ['word', 'example'], rows: [['w1', 'A w1.']] }).get('w1'), { example: 'A w1.', us: '', forms: [] });
+  assert.deepEqual(readDetails({ columns: ['word', 'example'], rows: [['w1', 'A w1.']] }).get('w1'), { example: 'A w1.', us: '', forms: [], ownForms: [] });
 });
 
 test('quick-test words near the learner\'s level', () => {

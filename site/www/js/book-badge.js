@@ -2,9 +2,8 @@
 // today (due reviews and new words within the daily limit) and follows
 // what other pages change in the book.
 
-import { pageStorage } from './lib/storage.js';
 import { dayEnd, todayCount } from './scheduler.js';
-import { loadSettings, openBook, watchBook } from './wordbook.js';
+import { loadSettings, openPageBook, watchBook } from './wordbook.js';
 
 export function bookCount(book, now = Date.now()) {
   return todayCount(book.entries(), now, loadSettings(book.storage).dailyNew);
@@ -27,7 +26,7 @@ export function showCount(link, n) {
 function start() {
   const link = document.getElementById('book-link');
   if (!link) return;
-  const book = openBook(pageStorage());
+  const book = openPageBook();
   // The book as this page sees it, read-only, for the program's tests.
   window.wordBook = Object.freeze({ snapshot: () => JSON.parse(JSON.stringify(book.entries())) });
   const tile = document.getElementById('book-tool-count');

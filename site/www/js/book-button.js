@@ -2,11 +2,10 @@
 // takes the word out. The dictionary shows it through entry-actions.js.
 
 import { el } from './lib/dom.js';
-import { pageStorage } from './lib/storage.js';
-import { openBook } from './wordbook.js';
+import { openPageBook } from './wordbook.js';
 import { addEntryAction } from './entry-actions.js';
 
-const book = openBook(pageStorage());
+const book = openPageBook();
 
 export function bookButton(word, small = false) {
   const b = el('button', { type: 'button', class: small ? 'add-book small' : 'add-book', dataset: { word } });

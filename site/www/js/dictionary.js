@@ -107,22 +107,15 @@ class WordTable {
   }
 }
 
+// The picture data made ready: its entries and groups at once, the word
+// tables a search goes through (en, zh) the first time a search asks for
+// them, so a page that opens on a picture list need not wait for them.
 export function buildIndex(data) {
   const groups = data.groups.map((g, i) => ({ index: i, id: g.id, en: g.en, zh: g.zh, count: 0 }));
   const ranks = new Map(Object.entries(data.ranks || {}));
-  const en = new WordTable();
-  const zh = new WordTable();
   const entries = data.entries.map((e, id) => {
     const name = normalize(e.en);
     const nameWords = name.split(EN_WORD_SPLIT).filter(Boolean);
-    const zhName = normalize(e.zh);
-    for (const w of new Set(nameWords)) en.add(w, id, true);
-    const kwWords = new Set();
-    for (const k of e.ke) for (const w of normalize(k).split(EN_WORD_SPLIT)) if (w && !nameWords.includes(w)) kwWords.add(w);
-    for (const w of kwWords) en.add(w, id, false);
-    const zhParts = new Set(zhName.split(ZH_PART_SPLIT).filter(Boolean));
-    for (const p of zhParts) zh.add(p, id, true);
-    for (const k of new Set(e.kz.map(normalize))) if (k && !zhParts.has(k)) zh.add(k, id, false);
     if (groups[e.g]) groups[e.g].count++;
     return {
       id,
@@ -133,13 +126,39 @@ export function buildIndex(data) {
       keywordsEn: e.ke,
       keywordsZh: e.kz,
       name,
-      zhName,
+      zhName: normalize(e.zh),
       nameLength: nameWords.length,
+      nameWords,
     };
   });
+  let tables = null;
+  const table = () => (tables ||= wordTables(entries));
+  return {
+    entries,
+    groups,
+    ranks,
+    get en() { return table().en; },
+    get zh() { return table().zh; },
+  };
+}
+
+// English and Chinese words of the entries' names and keywords.
+function wordTables(entries) {
+  const en = new WordTable();
+  const zh = new WordTable();
+  for (const e of entries) {
+    const { id, nameWords } = e;
+    for (const w of new Set(nameWords)) en.add(w, id, true);
+    const kwWords = new Set();
+    for (const k of e.keywordsEn) for (const w of normalize(k).split(EN_WORD_SPLIT)) if (w && !nameWords.includes(w)) kwWords.add(w);
+    for (const w of kwWords) en.add(w, id, false);
+    const zhParts = new Set(e.zhName.split(ZH_PART_SPLIT).filter(Boolean));
+    for (const p of zhParts) zh.add(p, id, true);
+    for (const k of new Set(e.keywordsZh.map(normalize))) if (k && !zhParts.has(k)) zh.add(k, id, false);
+  }
   en.finish();
   zh.finish();
-  return { entries, groups, ranks, en, zh };
+  return { en, zh };
 }
 
 function rankOf(index, word) {

@@ -25,6 +25,7 @@
 // end at a headword.
 
 import { buildIndex, isChinese, normalize, search as searchPictures } from './dictionary.js';
+import { readDetails, readWords } from './worddata.js';
 
 export const EXAMS = Object.freeze([
   ['zk', '中考'], ['gk', '高考'], ['cet4', '四级'], ['cet6', '六级'], ['ky', '考研'],
@@ -89,12 +90,6 @@ export const PICTURES = Object.freeze({
   table: null, fan: null, mate: null, head: null, sake: null, cool: null,
 });
 
-function columnsOf(data) {
-  const col = Object.fromEntries((data.columns || []).map((c, i) => [c, i]));
-  const get = (row, name, fallback) => (col[name] === undefined ? fallback : row[col[name]] ?? fallback);
-  return get;
-}
-
 // Plain regular endings that may lead back to a headword, likeliest first.
 export function regularBases(word) {
   const w = word;
@@ -158,6 +153,11 @@ function* startingWith(sorted, prefix) {
   for (let i = lowerBound(sorted, prefix); i < sorted.length && sorted[i].startsWith(prefix); i++) yield sorted[i];
 }
 
+// A hit of a meaning is packed in one number, the place of the meaning in
+// the word's list first and the word's rank second, so that a plain numeric
+// sort of a tier orders it (a single character such as 人 meets thousands).
+const AT = 1 << 22;
+
 function pushTo(map, key, value) {
   const list = map.get(key);
   if (list) list.push(value);
@@ -165,47 +165,31 @@ function pushTo(map, key, value) {
 }
 
 // The word list (and, if given, the picture data and details) made ready
-// for searching. Columns are looked up by name; a column the data does not
-// have yet reads as empty.
+// for searching: the items are worddata.js's, with what an entry adds (the
+// search key, and the example, American IPA and forms once details.json is
+// in).
+//
+// Only what the dictionary's first view needs is built here: the items,
+// the headword index and the pictures. The indexes of the Chinese meanings,
+// of sorted headwords and of headword lengths are built the first time a
+// search needs them, or earlier by completeLexicon() once the page is drawn.
 export function buildLexicon(wordsData, { emoji = null, details = null } = {}) {
-  const get = columnsOf(wordsData);
-  const items = wordsData.rows.map((row, i) => {
-    const word = String(get(row, 'word', ''));
-    const meanings = get(row, 'meanings', []) || [];
-    const pos = get(row, 'pos', []) || [];
-    return {
-      word,
-      key: word.toLowerCase(),
-      rank: i + 1,
-      count: get(row, 'count', 0),
-      meanings,
-      pos: meanings.map((_, k) => pos[k] || ''),
-      ipa: get(row, 'ipa', '') || '',
-      sure: get(row, 'sure', 0) === 1,
-      tags: get(row, 'tags', []) || [],
-      family: get(row, 'family', '') || '',
-      example: '',
-      us: '',
-      forms: [],
-    };
-  });
+  const items = readWords(wordsData).list;
   const byKey = new Map();
-  const byMeaning = new Map();
-  const byLength = [];
   for (const item of items) {
+    item.key = item.word.toLowerCase();
+    item.example = '';
+    item.us = '';
+    item.forms = [];
     pushTo(byKey, item.key, item);
-    // Keyed as a query is normalised: NFKC turns the data's … into ..., so
-    // 在…之前 typed or pasted finds itself.
-    item.meanings.forEach((m, at) => pushTo(byMeaning, normalize(m), at * AT + item.rank - 1));
   }
-  for (const key of byKey.keys()) (byLength[key.length] ||= []).push(key);
   const lex = {
     items,
     byKey,
-    keys: [...byKey.keys()].sort(),
-    byLength,
-    byMeaning,
-    meanings: [...byMeaning.keys()].sort(),
+    keys: null,
+    byLength: null,
+    byMeaning: null,
+    meanings: null,
     meaningText: null,
     forms: new Map(),
     hasForms: false,
@@ -214,27 +198,68 @@ export function buildLexicon(wordsData, { emoji = null, details = null } = {}) {
     pictureOf: new Map(),
     depicts: new Map(),
   };
-  const starts = new Int32Array(lex.meanings.length);
-  let at = 0;
-  lex.meanings.forEach((m, k) => { starts[k] = at; at += m.length + 1; });
-  lex.meaningText = { text: lex.meanings.join('\n'), starts };
   if (emoji) attachPictures(lex, emoji);
   if (details) addDetails(lex, details);
   return lex;
 }
 
+// Headwords in code-unit order, for prefix search.
+function sortedKeys(lex) {
+  if (!lex.keys) lex.keys = [...lex.byKey.keys()].sort();
+  return lex.keys;
+}
+
+// Headwords by length, for the near misses of a typo.
+function keysByLength(lex) {
+  if (!lex.byLength) {
+    const byLength = [];
+    for (const key of lex.byKey.keys()) (byLength[key.length] ||= []).push(key);
+    lex.byLength = byLength;
+  }
+  return lex.byLength;
+}
+
+// The Chinese side: meaning → hits, the meanings sorted for prefix search,
+// and all of them joined for the search inside a meaning.
+function meaningIndex(lex) {
+  if (lex.byMeaning) return lex;
+  const byMeaning = new Map();
+  for (const item of lex.items) {
+    // Keyed as a query is normalised: NFKC turns the data's … into ..., so
+    // 在…之前 typed or pasted finds itself.
+    item.meanings.forEach((m, at) => pushTo(byMeaning, normalize(m), at * AT + item.rank - 1));
+  }
+  const meanings = [...byMeaning.keys()].sort();
+  const starts = new Int32Array(meanings.length);
+  let at = 0;
+  meanings.forEach((m, k) => { starts[k] = at; at += m.length + 1; });
+  lex.byMeaning = byMeaning;
+  lex.meanings = meanings;
+  lex.meaningText = { text: meanings.join('\n'), starts };
+  return lex;
+}
+
+// Builds now what buildLexicon left for later, so the learner's first
+// search does not wait for it; the page calls this once it is drawn.
+export function completeLexicon(lex) {
+  sortedKeys(lex);
+  keysByLength(lex);
+  meaningIndex(lex);
+  // The pictures' own word tables are built on first use too.
+  if (lex.pictures) void lex.pictures.en;
+  return lex;
+}
+
 // details.json: example sentence, American IPA and inflected forms, by word.
 export function addDetails(lex, detailsData) {
-  const get = columnsOf(detailsData);
-  for (const row of detailsData.rows || []) {
-    const word = String(get(row, 'word', ''));
+  for (const [word, d] of readDetails(detailsData)) {
     const item = (lex.byKey.get(word.toLowerCase()) || []).find((it) => it.word === word);
     if (!item) continue;
-    item.example = get(row, 'example', '') || '';
-    item.us = get(row, 'us', '') || '';
+    item.example = d.example;
+    item.us = d.us;
     // Forms counted under the word, then forms that are entries of their
     // own as well (gone, left): both lead to the word.
-    item.forms = [...(get(row, 'forms', []) || []), ...(get(row, 'ownForms', []) || [])];
+    item.forms = [...d.forms, ...d.ownForms];
     for (const f of item.forms) {
       const key = normalize(f);
       if (key && key !== item.key) pushTo(lex.forms, key, item);
@@ -270,9 +295,16 @@ function depictsMainSense(entry, item) {
 function attachPictures(lex, emoji) {
   // Slang and chat keywords are kept out of what the learner sees and of
   // what a search matches.
+  // A keyword comes back on many pictures (face, animal): judged once.
+  const verdicts = new Map();
+  const vocabulary = (k) => {
+    let v = verdicts.get(k);
+    if (v === undefined) verdicts.set(k, (v = isVocabulary(lex, k)));
+    return v;
+  };
   const clean = {
     ...emoji,
-    entries: emoji.entries.map((e) => ({ ...e, ke: e.ke.filter((k) => isVocabulary(lex, k)) })),
+    entries: emoji.entries.map((e) => ({ ...e, ke: e.ke.filter(vocabulary) })),
   };
   lex.pictures = buildIndex(clean);
   const byEmoji = new Map(lex.pictures.entries.map((e) => [e.emoji, e]));
@@ -317,7 +349,7 @@ export function nearMisses(lex, text, limit = 5) {
   if (!q || isChinese(q)) return [];
   const found = [];
   for (let len = Math.max(1, q.length - 1); len <= q.length + 1; len++) {
-    for (const key of lex.byLength[len] || []) {
+    for (const key of keysByLength(lex)[len] || []) {
       if (key !== q && withinOneEdit(q, key)) found.push(lex.byKey.get(key)[0]);
     }
   }
@@ -341,17 +373,13 @@ function searchEnglish(lex, q, typed) {
   for (const item of exact) add(item, 'exact');
   for (const item of formLemmas(lex, q)) add(item, 'form', q);
   const prefix = [];
-  for (const key of startingWith(lex.keys, q)) if (key !== q) prefix.push(...lex.byKey.get(key));
+  for (const key of startingWith(sortedKeys(lex), q)) if (key !== q) prefix.push(...lex.byKey.get(key));
   for (const item of prefix.sort(byRank)) add(item, 'prefix');
   return results;
 }
 
-// A hit of a meaning is packed in one number, the place of the meaning in
-// the word's list first and the word's rank second, so that a plain numeric
-// sort of a tier orders it (a single character such as 人 meets thousands).
-const AT = 1 << 22;
-
 function searchChinese(lex, q) {
+  meaningIndex(lex);
   const tiers = [[], [], []];
   const exact = lex.byMeaning.get(q);
   if (exact) for (const code of exact) tiers[0].push(code);

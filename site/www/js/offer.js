@@ -7,19 +7,18 @@
 // plan out. The learner adds the missed words all at once or one by one,
 // and the plan's words in batches.
 
-import { EXAM_TAGS, fetchJSON, readWords } from './worddata.js';
+import { EXAM_TAGS, loadWordData, readWords } from './worddata.js';
 import { el } from './lib/dom.js';
-import { pageStorage } from './lib/storage.js';
 import { nearLevel, PLAN_BATCH, planWords } from './plan.js';
 import { formatEstimate } from './progress-view.js';
-import { openBook } from './wordbook.js';
+import { openPageBook } from './wordbook.js';
 
 const reviewUrl = new URL('../review/', import.meta.url).href;
 let wordsLoading = null;
 
 export function loadWords() {
   if (!wordsLoading) {
-    wordsLoading = fetchJSON(new URL('../data/words.json', import.meta.url).href).then((d) => (d ? readWords(d) : null));
+    wordsLoading = loadWordData('words.json').then((d) => (d ? readWords(d) : null));
   }
   return wordsLoading;
 }
@@ -43,7 +42,7 @@ function wordButton(book, word, source, onAdded) {
 }
 
 export async function renderOffer(container, { words = [], source = 'slow', estimate = null, plan = true } = {}) {
-  const book = openBook(pageStorage());
+  const book = openPageBook();
   const data = await loadWords();
   container.classList.add('offer');
   if (!data) {

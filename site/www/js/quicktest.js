@@ -5,7 +5,7 @@ import { QUICK_LENGTH, answerQuick, estimateQuick, newQuickState, nextQuickItem,
 import { addResult } from './history.js';
 import { renderOffer } from './offer.js';
 import {
-  askedLine, bandChart, cautionNote, dateText, el, estimateLine, levelsBlock, loadBank, offerSlot, onKeys, probeSpeech,
+  askedLine, bandChart, cautionNote, dateText, el, estimateLine, levelsBlock, loadBank, offerSlot, onKeys, prepareSoon, probeSpeech,
   setState, speechButton, speechWorks, store, studyBlock,
 } from './vocab-page.js';
 
@@ -165,6 +165,7 @@ async function main() {
   } else {
     showIntro();
   }
+  prepareSoon(bank);
 }
 
 main();

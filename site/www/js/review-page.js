@@ -2,13 +2,13 @@
 // and edit, and progress. The session, scheduling and quiz logic live in
 // review.js, scheduler.js and wordbook.js; this file draws and listens.
 
-import { fetchJSON, meaningsWithPos, readDetails, readWords } from './worddata.js';
+import { loadWordData, meaningsWithPos, readDetails, readWords } from './worddata.js';
 import { el } from './lib/dom.js';
 import { makeRandom, randomSeed } from './lib/random.js';
 import { pageStorage } from './lib/storage.js';
 import { listenChoices, meaningChoices, newSession, quizKind, recordAnswer, recordQuiz } from './review.js';
 import { GRADES, preview, review, State, studyDay, todaysWork, wordState } from './scheduler.js';
-import { loadSettings, logReview, openBook, saveSettings, SOURCES, watchBook } from './wordbook.js';
+import { loadSettings, logReview, openPageBook, saveSettings, SOURCES, watchBook } from './wordbook.js';
 
 const $ = (id) => document.getElementById(id);
 const storage = pageStorage();
@@ -424,11 +424,11 @@ function main() {
   const mark = (n) => T.push(`${n}:${(performance.now() - started).toFixed(1)}`);
   // The word data comes over the network while the book is read and the
   // first card is drawn.
-  wordsReady = fetchJSON('../data/words.json').then((data) => {
+  wordsReady = loadWordData('words.json').then((data) => {
     if (!data) throw new Error('words.json');
     words = readWords(data);
   });
-  book = openBook(storage);
+  book = openPageBook();
   mark('open');
   $('status').hidden = true;
   const work = todaysWork(book.entries(), Date.now(), loadSettings(storage).dailyNew);
@@ -476,7 +476,7 @@ function main() {
     setState('error');
   });
   // Example sentences come with the fuller data, when the site has it.
-  fetchJSON('../data/details.json').then((d) => {
+  loadWordData('details.json').then((d) => {
     details = readDetails(d);
     if (current && (current.phase === 'answer' || current.phase === 'feedback')) drawCard();
   });

@@ -10,11 +10,13 @@
 // draws and wires. Keyboard: / focuses the search box, arrows move between
 // cards, Enter opens, Escape goes back.
 
-import { addDetails, buildLexicon, entryOf, findWord, lookup } from './lexicon.js';
+import { addDetails, buildLexicon, completeLexicon, entryOf, findWord, lookup } from './lexicon.js';
 import { isChinese, search as searchPictures } from './dictionary.js';
 import { buildTopics, MORE_GROUPS } from './topics.js';
 import { fillEntryActions } from './entry-actions.js';
+import { loadWordData } from './worddata.js';
 import { el } from './lib/dom.js';
+import { afterFirstPaint } from './lib/later.js';
 import './book-button.js';
 
 // Cards drawn at once: what the window shows and a row or two more, so a
@@ -201,17 +203,28 @@ function renderBrowse() {
     groupButtons()));
   browseEl.replaceChildren(...sections);
   browseBuilt = true;
-  trimPreviews();
+  // Two rows of as many columns as the window may hold, and one card more:
+  // only those are laid out to be measured.
+  trimPreviews(PREVIEW_ROWS * columns() + 1);
 }
 
-function trimPreviews() {
-  for (const grid of browseEl.querySelectorAll('.topic .results')) {
-    const cards = [...grid.children];
-    for (const c of cards) c.hidden = false;
-    const rows = [...new Set(cards.map((c) => c.offsetTop))].sort((a, b) => a - b);
+// Each topic shows as many cards as fill its first rows. The cards are
+// measured in one pass and hidden in another: reading a position after
+// every change would lay the page out once per topic. With `shown`, only
+// the first `shown` cards of each topic are laid out and measured, which is
+// enough when they run past the rows kept; when they do not, all are.
+function trimPreviews(shown = 0) {
+  const grids = [...browseEl.querySelectorAll('.topic .results')].map((grid) => [...grid.children]);
+  for (const cards of grids) cards.forEach((c, i) => { c.hidden = shown > 0 && i >= shown; });
+  const tops = grids.map((cards) => cards.map((c) => (c.hidden ? Infinity : c.offsetTop)));
+  let measureAll = false;
+  grids.forEach((cards, g) => {
+    const rows = [...new Set(tops[g].filter(Number.isFinite))].sort((a, b) => a - b);
+    if (shown > 0 && cards.length > shown && rows.length <= PREVIEW_ROWS) measureAll = true;
     const last = rows[PREVIEW_ROWS - 1];
-    if (last !== undefined) for (const c of cards) c.hidden = c.offsetTop > last;
-  }
+    if (last !== undefined) cards.forEach((c, i) => { c.hidden = tops[g][i] > last; });
+  });
+  if (measureAll) trimPreviews();
 }
 
 function groupButtons() {
@@ -530,17 +543,19 @@ function onKeyDown(ev) {
   }
 }
 
-async function fetchJson(path) {
-  const response = await fetch(path);
-  if (!response.ok) throw new Error(`${path}: HTTP ${response.status}`);
-  return response.json();
+async function needData(name) {
+  const data = await loadWordData(name);
+  if (!data) throw new Error(`${name} could not be loaded`);
+  return data;
 }
 
 // Example sentences and word forms are a second file, fetched once the page
 // is usable; until then (or without it) forms are guessed from spelling.
 async function loadDetails() {
   try {
-    addDetails(lex, await fetchJson('data/details.json'));
+    addDetails(lex, await needData('details.json'));
+    // Whichever comes first, the details or the idle time, completes them.
+    completeLexicon(lex);
   } catch {
     root.dataset.details = 'missing';
     return;
@@ -555,9 +570,12 @@ async function loadDetails() {
 
 async function start() {
   try {
-    const [words, emoji] = await Promise.all([fetchJson('data/words.json'), fetchJson('data/emoji.json')]);
+    const [words, emoji] = await Promise.all([needData('words.json'), needData('emoji.json')]);
+    performance.mark('data parsed');
     lex = buildLexicon(words, { emoji });
+    performance.mark('lexicon built');
     topics = buildTopics(lex);
+    performance.mark('topics built');
   } catch (err) {
     statusEl.textContent = '字典数据载入失败，请刷新页面再试一次。';
     root.dataset.state = 'error';
@@ -571,6 +589,7 @@ async function start() {
   else if (topics.some((t) => t.id === params.get('topic'))) view = { name: 'topic', topic: params.get('topic') };
   else if (lex.pictures.groups.some((g) => g.id === params.get('cat'))) view = { name: 'group', group: params.get('cat') };
   render();
+  performance.mark('first view drawn');
   // An input method's half-typed pinyin is not a search; the word it commits is.
   box.addEventListener('input', (ev) => { if (!ev.isComposing) onInput(); });
   box.addEventListener('compositionend', onInput);
@@ -584,6 +603,8 @@ async function start() {
   });
   clearButton.addEventListener('click', () => { box.value = ''; onInput(); box.focus(); });
   root.dataset.state = 'ready';
+  // The indexes the first search uses, while the learner reads the page.
+  afterFirstPaint(() => { completeLexicon(lex); performance.mark('lexicon completed'); });
   loadDetails();
 }
 

@@ -5,7 +5,7 @@ import { SLOW_LENGTH, answerSlow, estimateSlow, newSlowState, nextSlowItem, stud
 import { addResult } from './history.js';
 import { renderOffer } from './offer.js';
 import {
-  askedLine, bandChart, cautionNote, dateText, el, estimateLine, levelsBlock, loadBank, offerSlot, onKeys, probeSpeech,
+  askedLine, bandChart, cautionNote, dateText, el, estimateLine, levelsBlock, loadBank, offerSlot, onKeys, prepareSoon, probeSpeech,
   setState, speak, speechButton, speechWorks, store, studyBlock,
 } from './vocab-page.js';
 
@@ -150,6 +150,7 @@ async function main() {
   } else {
     showIntro();
   }
+  prepareSoon(bank);
 }
 
 main();

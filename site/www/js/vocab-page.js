@@ -2,21 +2,39 @@
 // state in the page's storage, and drawing results.
 
 import { el, svg } from './lib/dom.js';
+import { afterFirstPaint } from './lib/later.js';
+import { loadWordData } from './worddata.js';
 import { pageStorage, readJSON, removeKey, writeJSON } from './lib/storage.js';
 import { buildBank, formatWords, levelText, prepareModel } from './vocab.js';
 
 export { el };
 
+// The word bank, parsed and indexed: what the first view and the learner's
+// first answer need. The model's tables are worked out just after the page
+// is drawn (prepareSoon), not before: the first item computes what it needs
+// itself if the learner is quicker than that.
 export async function loadBank() {
-  const get = async (url) => {
-    const r = await fetch(url);
-    if (!r.ok) throw new Error(`${url}: HTTP ${r.status}`);
-    return r.json();
+  const get = async (name) => {
+    const data = await loadWordData(name);
+    if (!data) throw new Error(`${name} could not be loaded`);
+    return data;
   };
-  const [words, nonwords] = await Promise.all([get('data/words.json'), get('data/nonwords.json')]);
+  const [words, nonwords] = await Promise.all([get('words.json'), get('nonwords.json')]);
+  performance.mark('data parsed');
   const bank = buildBank(words, nonwords);
-  prepareModel(bank);
+  performance.mark('bank built');
   return bank;
+}
+
+// Works out the model's tables once the page has been drawn, so that the
+// first answers take no longer than the rest, without holding back the
+// page itself.
+export function prepareSoon(bank) {
+  const prepare = () => {
+    prepareModel(bank);
+    performance.mark('model prepared');
+  };
+  afterFirstPaint(prepare);
 }
 
 // Storage can be missing or full (private windows); a test still runs, it

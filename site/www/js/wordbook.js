@@ -16,7 +16,7 @@
 // ms, `known` is set when the learner marks the word as known, and `card`
 // is the review state the scheduler keeps (null until the first review).
 
-import { PREFIX, readJSON, readText, writeJSON } from './lib/storage.js';
+import { pageStorage, PREFIX, readJSON, readText, writeJSON } from './lib/storage.js';
 
 export const BOOK_PREFIX = `${PREFIX}book.`;
 export const META_KEY = `${PREFIX}book`;
@@ -144,6 +144,19 @@ export function openBook(storage, now = Date.now()) {
     writeJSON(storage, META_KEY, { version: BOOK_VERSION });
   }
   return book;
+}
+
+// The page's own book over its storage, opened the first time a part of the
+// page asks: the header's count, the dictionary's buttons, the review page
+// and the game share it, so a big book is read once a page, not once a part.
+let pageBook = null;
+export function openPageBook() {
+  if (!pageBook) {
+    pageBook = openBook(pageStorage());
+    // Kept up to date for every part that reads it, watching or not.
+    if (typeof globalThis.addEventListener === 'function') watchBook(pageBook);
+  }
+  return pageBook;
 }
 
 export class WordBook {

@@ -1,7 +1,10 @@
-// The word data as the learning-loop pages read it: words.json (the compact
-// list every page loads) and details.json (example sentences and more,
-// loaded only where a card shows them). Columns are looked up by name, and
-// a column the data does not have yet reads as empty values.
+// The site's one reader of the word data: words.json (the compact list
+// every learning page loads) and details.json (example sentences and more,
+// loaded only where a card or an entry shows them). Columns are looked up
+// by name, and a column the data does not have yet reads as empty values.
+// Each file is fetched and parsed once a page, however many parts of the
+// page ask for it (loadWordData); the dictionary builds its search on
+// readWords' items (lexicon.js).
 
 const columnsOf = (data) => {
   const cols = data && Array.isArray(data.columns) ? data.columns : [];
@@ -11,22 +14,33 @@ const columnsOf = (data) => {
 const list = (v) => (Array.isArray(v) ? v.filter((x) => typeof x === 'string') : []);
 const text = (v) => (typeof v === 'string' ? v : '');
 
-// { list: [{word, rank, meanings, pos, ipa, sure, tags, family}] in
+// Parts of speech, one a meaning ('' where the data has none).
+const posFor = (v, meanings) => {
+  const pos = list(v);
+  return pos.length === meanings.length && pos.every(Boolean) ? pos : meanings.map((_, k) => pos[k] || '');
+};
+
+// { list: [{word, rank, count, meanings, pos, ipa, sure, tags, family}] in
 // frequency order, byWord: Map }.
 export function readWords(data) {
   const col = columnsOf(data);
-  const [iWord, iMeanings, iPos, iIpa, iSure, iTags, iFamily] = ['word', 'meanings', 'pos', 'ipa', 'sure', 'tags', 'family'].map(col);
+  const [iWord, iCount, iMeanings, iPos, iIpa, iSure, iTags, iFamily] =
+    ['word', 'count', 'meanings', 'pos', 'ipa', 'sure', 'tags', 'family'].map(col);
   if (iWord < 0 || iMeanings < 0 || !Array.isArray(data.rows)) throw new Error('words.json has no word or meanings column');
   const words = [];
   const byWord = new Map();
-  data.rows.forEach((row, i) => {
+  const rows = data.rows;
+  for (let i = 0; i < rows.length; i++) {
+    const row = rows[i];
     const word = row[iWord];
-    if (typeof word !== 'string' || !word || byWord.has(word)) return;
+    if (typeof word !== 'string' || !word || byWord.has(word)) continue;
+    const meanings = list(row[iMeanings]);
     const w = {
       word,
       rank: i + 1,
-      meanings: list(row[iMeanings]),
-      pos: iPos < 0 ? [] : list(row[iPos]),
+      count: iCount < 0 || !Number.isFinite(row[iCount]) ? 0 : row[iCount],
+      meanings,
+      pos: iPos < 0 ? meanings.map(() => '') : posFor(row[iPos], meanings),
       ipa: iIpa < 0 ? '' : text(row[iIpa]),
       sure: iSure < 0 ? true : row[iSure] === 1,
       tags: iTags < 0 ? [] : list(row[iTags]),
@@ -34,14 +48,16 @@ export function readWords(data) {
     };
     words.push(w);
     byWord.set(word, w);
-  });
+  }
   return { list: words, byWord };
 }
 
-// Map word → {example, us, forms}; empty when the file or a column is missing.
+// Map word → {example, us, forms, ownForms}; empty when the file or a column
+// is missing. `forms` are counted under the word; `ownForms` are items of
+// their own as well (gone, left) that also lead to it.
 export function readDetails(data) {
   const col = columnsOf(data);
-  const [iWord, iExample, iUs, iForms] = ['word', 'example', 'us', 'forms'].map(col);
+  const [iWord, iExample, iUs, iForms, iOwnForms] = ['word', 'example', 'us', 'forms', 'ownForms'].map(col);
   const map = new Map();
   if (iWord < 0 || !data || !Array.isArray(data.rows)) return map;
   for (const row of data.rows) {
@@ -50,6 +66,7 @@ export function readDetails(data) {
       example: iExample < 0 ? '' : text(row[iExample]),
       us: iUs < 0 ? '' : text(row[iUs]),
       forms: iForms < 0 ? [] : list(row[iForms]),
+      ownForms: iOwnForms < 0 ? [] : list(row[iOwnForms]),
     });
   }
   return map;
@@ -66,8 +83,7 @@ export function meaningsWithPos(w) {
   return w.meanings.map((m, i) => ({ pos: w.pos[i] || '', meaning: m }));
 }
 
-// Fetches a JSON file of the site relative to `base` (the page's own
-// address by default); null when it is missing or broken.
+// Fetches a JSON file; null when it is missing or broken.
 export async function fetchJSON(url) {
   try {
     const r = await fetch(url);
@@ -75,4 +91,16 @@ export async function fetchJSON(url) {
   } catch {
     return null;
   }
+}
+
+// The site's data folder, wherever the page asking is.
+const DATA = new URL('../data/', import.meta.url);
+const loading = new Map();
+
+// A data file of the site (words.json, details.json, nonwords.json), parsed:
+// fetched once a page and shared by every part of it; null when it is
+// missing or broken. Parts share the parsed value: they must not change it.
+export function loadWordData(name) {
+  if (!loading.has(name)) loading.set(name, fetchJSON(new URL(name, DATA).href));
+  return loading.get(name);
 }

@@ -3,14 +3,15 @@
 // the stored progress live in the modules beside this one.
 
 import { el } from '../lib/dom.js';
+import { afterFirstPaint } from '../lib/later.js';
 import { makeRandom, randomSeed } from '../lib/random.js';
 import { pageStorage } from '../lib/storage.js';
 import { dealBoard, LEVELS, reshuffle } from './deal.js';
-import { readWords } from '../worddata.js';
+import { loadWordData, readWords } from '../worddata.js';
 import { renderOffer } from '../offer.js';
 import { latestEstimate } from '../results.js';
 import { State, todaysWork } from '../scheduler.js';
-import { openBook, watchBook } from '../wordbook.js';
+import { openPageBook, watchBook } from '../wordbook.js';
 import {
   BOOK_MIN_WORDS, bookShape, finishGame, HINT_COST, levelForEstimate, newGame, noteMiss, scoreHint, scorePair, wordsToLearn,
 } from './game.js';
@@ -33,7 +34,11 @@ const finishEl = $('finish');
 const storage = pageStorage();
 
 let words = [];
+// Every word of the data by name, for boards of the book's words: read
+// from the data the first time a book big enough for a board needs it.
+let wordData = null;
 let allWords = null;
+const wordsByName = () => (allWords ||= readWords(wordData)).byWord;
 let book = null;
 let levels = 0;
 let progress = null;
@@ -63,13 +68,14 @@ function elapsed() {
 // being learnt, then the rest; each with its first meaning.
 function bookWords() {
   const dealable = new Map(words.map((w) => [w.word, w]));
-  const entries = book.entries().filter((e) => !e.known && allWords.byWord.get(e.word)?.meanings.length);
+  const byWord = wordsByName();
+  const entries = book.entries().filter((e) => !e.known && byWord.get(e.word)?.meanings.length);
   const due = todaysWork(entries, Date.now(), 0).due;
   const dueSet = new Set(due.map((e) => e.word));
   const learning = entries.filter((e) => !dueSet.has(e.word) && e.card && e.card.state !== State.New);
   const rest = entries.filter((e) => !dueSet.has(e.word) && !(e.card && e.card.state !== State.New));
   return [...due, ...learning, ...rest].map((e) => {
-    const w = allWords.byWord.get(e.word);
+    const w = byWord.get(e.word);
     return { word: w.word, rank: w.rank, meaning: w.meanings[0], meanings: w.meanings, near: dealable.get(w.word)?.near || [] };
   });
 }
@@ -222,7 +228,8 @@ function updateBar() {
 }
 
 function bookPlayable() {
-  return book && allWords && bookWords().length >= BOOK_MIN_WORDS;
+  // Fewer words than a board needs: no need to look at them.
+  return book && wordData && book.size >= BOOK_MIN_WORDS && bookWords().length >= BOOK_MIN_WORDS;
 }
 
 function fillLevelSelect() {
@@ -466,12 +473,13 @@ function snapshot() {
 async function main() {
   window.llk = Object.freeze({ snapshot });
   try {
-    const response = await fetch('../data/words.json');
-    if (!response.ok) throw new Error(`words.json: ${response.status}`);
-    const data = await response.json();
+    const data = await loadWordData('words.json');
+    if (!data) throw new Error('words.json could not be loaded');
+    performance.mark('data parsed');
     words = dealableWords(data);
-    allWords = readWords(data);
+    wordData = data;
     levels = levelCount(words);
+    performance.mark('words read');
     if (!levels) throw new Error('no level can be dealt');
   } catch (e) {
     document.documentElement.dataset.state = 'error';
@@ -480,8 +488,17 @@ async function main() {
     return;
   }
   progress = loadProgress(storage, levels);
-  book = openBook(storage);
-  watchBook(book, () => { if (game) fillLevelSelect(); });
+  // The book only adds 我的生词 to the level list: unless that is the board
+  // asked for, it is read once the first board is on the screen.
+  const readBook = () => {
+    book = openPageBook();
+    performance.mark('book opened');
+    watchBook(book, () => { if (game) fillLevelSelect(); });
+    if (game) fillLevelSelect();
+  };
+  const bookBoard = new URLSearchParams(location.search).get('level') === 'book';
+  if (bookBoard) readBook();
+  else afterFirstPaint(readBook);
   // Normal levels start where the last vocabulary test puts the learner.
   const fromTest = levelForEstimate(latestEstimate(storage), levels);
   if (fromTest > progress.highest) {
@@ -498,7 +515,7 @@ async function main() {
   $('next').addEventListener('click', () => start(Math.min(game.level + 1, levels)));
   $('again').addEventListener('click', again);
   setInterval(() => { if (game && game.finishedMs === null) timeEl.textContent = clock(elapsed()); }, 500);
-  if (new URLSearchParams(location.search).get('level') === 'book' && bookPlayable()) start('book');
+  if (bookBoard && bookPlayable()) start('book');
   else start(Math.min(progress.highest, levels));
 }
 
