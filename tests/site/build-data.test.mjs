@@ -277,7 +277,7 @@ test('builds the emoji and word data from the packages', () => {
 
   // The fuller fields: American IPA from CMU, a WordNet example of the main sense, the forms.
   const details = JSON.parse(readFileSync(join(out, 'details.json'), 'utf8'));
-  assert.deepEqual(details.columns, ['word', 'example', 'us', 'forms', 'ownForms']);
+  assert.deepEqual(details.columns, ['word', 'example', 'us', 'forms', 'ownForms', 'checked']);
   const more = Object.fromEntries(details.rows.map((r) => [r[0], r]));
   assert.deepEqual(details.rows.map((r) => r[0]), words.rows.map((r) => r[0]));
   assert.equal(more.run[1], "Don't run--you'll be out of breath.");

@@ -256,6 +256,13 @@ test('an entry has what the learner needs, also from today\'s data without the n
   assert.equal(entryOf(later, findWord(later, 'go')).example, '');
   addDetails(later, { columns: ['word', 'example'], rows: [['go', 'Go now.']] });
   assert.equal(entryOf(later, findWord(later, 'go')).example, 'Go now.');
+  // Meanings nobody has reviewed are said to be so; older data was all reviewed.
+  assert.equal(entryOf(small, findWord(small, 'cat')).checked, true);
+  addDetails(later, { columns: ['word', 'checked'], rows: [['go', 0]] });
+  assert.equal(entryOf(later, findWord(later, 'go')).checked, false);
+  for (const [word, checked] of [['apple', true], ['teacher', true], ['niggers', false], ['lacy', false]]) {
+    assert.equal(entryOf(detailed, findWord(detailed, word)).checked, checked, word);
+  }
 });
 
 test('slang and emoji talk are not shown or searched as vocabulary', () => {

@@ -166,8 +166,11 @@ test('word list is frequency ranked with Chinese meanings', () => {
   }
   // The fuller fields, loaded only by the pages that show them: the same words in the same order.
   const details = JSON.parse(read('data/details.json'));
-  assert.deepEqual(details.columns, ['word', 'example', 'us', 'forms', 'ownForms']);
+  assert.deepEqual(details.columns, ['word', 'example', 'us', 'forms', 'ownForms', 'checked']);
   assert.deepEqual(details.rows.map((r) => r[0]), data.rows.map((r) => r[col.word]));
+  // Every item the tests and the game deal has meanings someone or both sources vouch for.
+  const checked = details.columns.indexOf('checked');
+  data.rows.forEach((r, i) => assert.ok(r[col.sure] === 0 || details.rows[i][checked] === 1, r[col.word]));
 });
 
 test('the site stays small', () => {

@@ -176,7 +176,7 @@ test('the data files hold what DATA.md says', () => {
   assert.equal(words.rows.filter((r) => r[col.sure] === 1).length, num(m[2]));
   assert.deepEqual(details.rows.map((r) => r[0]), words.rows.map((r) => r[0]));
   assert.deepEqual(words.columns, ['word', 'count', 'meanings', 'pos', 'ipa', 'sure', 'near', 'tags', 'family']);
-  assert.deepEqual(details.columns, ['word', 'example', 'us', 'forms', 'ownForms']);
+  assert.deepEqual(details.columns, ['word', 'example', 'us', 'forms', 'ownForms', 'checked']);
 });
 
 test('the reviewed table decides the meanings of the words it lists', () => {

@@ -257,6 +257,7 @@ export function addDetails(lex, detailsData) {
     if (!item) continue;
     item.example = d.example;
     item.us = d.us;
+    item.checked = d.checked;
     // Forms counted under the word, then forms that are entries of their
     // own as well (gone, left): both lead to the word.
     item.forms = [...d.forms, ...d.ownForms];
@@ -457,6 +458,8 @@ export function entryOf(lex, item) {
     band: { stars: band.stars, zh: band.zh },
     picture: pictureOf(lex, item),
     family: item.family,
+    // Meanings the sources disagreed on and no one has reviewed yet.
+    checked: item.checked !== false,
   };
 }
 

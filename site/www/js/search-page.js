@@ -367,6 +367,7 @@ function renderEntry(word) {
       el('button', { type: 'button', class: 'back', id: 'back', onclick: goBack, title: '返回（Esc）' }, '← 返回')),
     el('ol', { class: 'senses' }, ...e.senses.map((s) => el('li', {},
       s.pos ? el('span', { class: 'pos' }, s.pos) : null, s.meaning))),
+    e.checked ? null : el('p', { class: 'unchecked' }, '两部词典对这个词的释义说法不一，尚未经人工核对，仅供参考。'),
     e.example ? el('p', { class: 'example' }, el('span', { class: 'label' }, '例句'),
       el('span', { lang: 'en' }, ...marked(e.example, [e.word, ...item.forms]))) : null,
     e.exams.length ? el('p', { class: 'exams' }, el('span', { class: 'label' }, '考试'),

@@ -57,7 +57,7 @@ export function readWords(data) {
 // their own as well (gone, left) that also lead to it.
 export function readDetails(data) {
   const col = columnsOf(data);
-  const [iWord, iExample, iUs, iForms, iOwnForms] = ['word', 'example', 'us', 'forms', 'ownForms'].map(col);
+  const [iWord, iExample, iUs, iForms, iOwnForms, iChecked] = ['word', 'example', 'us', 'forms', 'ownForms', 'checked'].map(col);
   const map = new Map();
   if (iWord < 0 || !data || !Array.isArray(data.rows)) return map;
   for (const row of data.rows) {
@@ -67,6 +67,8 @@ export function readDetails(data) {
       us: iUs < 0 ? '' : text(row[iUs]),
       forms: iForms < 0 ? [] : list(row[iForms]),
       ownForms: iOwnForms < 0 ? [] : list(row[iOwnForms]),
+      // Older data says nothing about it: its meanings were all reviewed.
+      checked: iChecked < 0 ? true : row[iChecked] !== 0,
     });
   }
   return map;
