@@ -54,7 +54,7 @@ test('today\'s data without the new columns still plans', () => {
   assert.deepEqual(names(planWords(old, 50, { count: 3 })), ['w45', 'w46', 'w47']);
   assert.deepEqual(names(planWords(old, 50, { count: 3, tag: 'cet4' })), []);
   assert.equal(readDetails(null).size, 0);
-  assert.deepEqual(readDetails({ columns: ['word', 'example'], rows: [['w1', 'A w1.']] }).get('w1'), { example: 'A w1.', us: '', forms: [], ownForms: [] });
+  assert.deepEqual(readDetails({ columns: ['word', 'example'], rows: [['w1', 'A w1.']] }).get('w1'), { example: 'A w1.', us: '', forms: [], ownForms: [], checked: true });
 });
 
 test('quick-test words near the learner\'s level', () => {
