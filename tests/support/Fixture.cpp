@@ -4,10 +4,12 @@
 #include "shell/U_Main.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProcess>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -16,6 +18,30 @@
 #include <xcb/xcb.h>
 
 namespace Fixture {
+
+QString startSite(QProcess &server, const QString &root)
+{
+    QStringList arguments{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--bind"),
+                          QStringLiteral("127.0.0.1")};
+    if (!root.isEmpty())
+        arguments << QStringLiteral("--root") << root;
+    server.start(QStringLiteral(QCY_SITE_SERVER), arguments);
+    if (!server.waitForStarted()) {
+        qWarning("qingchuanye-site did not start: %s", qPrintable(server.errorString()));
+        return QString();
+    }
+    // A cold, busy machine may take seconds to load the site's data.
+    const QDeadlineTimer deadline(30000);
+    while (!server.canReadLine() && server.state() == QProcess::Running && !deadline.hasExpired())
+        server.waitForReadyRead(100);
+    const QString line = QString::fromUtf8(server.readLine()).trimmed();
+    const QString prefix = QStringLiteral("listening on ");
+    if (!line.startsWith(prefix)) {
+        qWarning("qingchuanye-site did not say it listens: '%s'", qPrintable(line));
+        return QString();
+    }
+    return line.mid(prefix.size());
+}
 
 bool createWindows(const QString &siteBase)
 {
