@@ -84,12 +84,7 @@ void TestDictionary::init()
 void TestDictionary::cleanup()
 {
     Fixture::destroyWindows();
-    if (m_server) {
-        m_server->terminate();
-        m_server->waitForFinished(5000);
-        delete m_server;
-        m_server = nullptr;
-    }
+    Fixture::stopSite(m_server);
 }
 
 void TestDictionary::openDictionary(QWebEngineView *&view)

@@ -135,8 +135,6 @@ private slots:
     void storedValuesLastAcrossRestarts();
     void storedValuesLastWhenTheProgramIsAskedToEnd_data();
     void storedValuesLastWhenTheProgramIsAskedToEnd();
-    void startedSiteEndsOnASignal_data();
-    void startedSiteEndsOnASignal();
 };
 
 void TestSiteStart::startsTheBundledSiteWhenNothingAnswers()
@@ -247,14 +245,19 @@ void TestSiteStart::cannotStart()
 
 void TestSiteStart::startedSiteEndsWithTheProgram_data()
 {
-    QTest::addColumn<bool>("killed");
-    QTest::newRow("help, exit") << false;
-    QTest::newRow("killed") << true;
+    // 0: the program's own exit; SIGKILL: killed; the others as asked to
+    // end by a desktop session ending, Ctrl+C and a closed terminal.
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("help, exit") << 0;
+    QTest::newRow("killed") << int(SIGKILL);
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
 }
 
 void TestSiteStart::startedSiteEndsWithTheProgram()
 {
-    QFETCH(bool, killed);
+    QFETCH(int, signalNumber);
     QTemporaryDir data;
     const int port = freePort();
     QVERIFY(port > 0);
@@ -265,11 +268,16 @@ void TestSiteStart::startedSiteEndsWithTheProgram()
     const qint64 server = siteServerOf(program.processId());
     QVERIFY2(server > 0, "the program did not start the site itself");
 
-    if (killed) {
+    if (signalNumber == 0) {
+        QVERIFY(program.endNormally());
+    } else if (signalNumber == SIGKILL) {
         program.kill();
         QVERIFY(program.waitForFinished(30000));
     } else {
-        QVERIFY(program.endNormally());
+        QCOMPARE(::kill(pid_t(program.processId()), signalNumber), 0);
+        QVERIFY2(program.waitForFinished(30000), "the program did not end");
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
     }
     QTRY_VERIFY_WITH_TIMEOUT(!processExists(server), 30000);
     QVERIFY(!TSiteLauncher::answers(QStringLiteral("127.0.0.1"), port));
@@ -397,31 +405,6 @@ void TestSiteStart::storedValuesLastWhenTheProgramIsAskedToEnd()
     const QString report = site.requests().filter(QStringLiteral("/report")).last();
     QVERIFY2(report.startsWith(QStringLiteral("GET /report?") + stored + QLatin1Char('&')), qPrintable(report));
     QVERIFY(again.endNormally());
-}
-
-void TestSiteStart::startedSiteEndsOnASignal_data()
-{
-    storedValuesLastWhenTheProgramIsAskedToEnd_data();
-}
-
-void TestSiteStart::startedSiteEndsOnASignal()
-{
-    QFETCH(int, signalNumber);
-    QTemporaryDir data;
-    const int port = freePort();
-    QVERIFY(port > 0);
-    Program program(localBase(port), data.path());
-    QVERIFY(program.ready());
-    program.write("link\n");
-    QTRY_VERIFY_WITH_TIMEOUT(TSiteLauncher::answers(QStringLiteral("127.0.0.1"), port), 30000);
-    const qint64 server = siteServerOf(program.processId());
-    QVERIFY2(server > 0, "the program did not start the site itself");
-    QCOMPARE(::kill(pid_t(program.processId()), signalNumber), 0);
-    QVERIFY2(program.waitForFinished(30000), "the program did not end");
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(program.exitCode(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(!processExists(server), 30000);
-    QVERIFY(!TSiteLauncher::answers(QStringLiteral("127.0.0.1"), port));
 }
 
 QCY_TEST_MAIN(TestSiteStart)

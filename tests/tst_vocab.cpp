@@ -92,12 +92,7 @@ void TestVocab::init()
 void TestVocab::cleanup()
 {
     Fixture::destroyWindows();
-    if (m_server) {
-        m_server->terminate();
-        m_server->waitForFinished(5000);
-        delete m_server;
-        m_server = nullptr;
-    }
+    Fixture::stopSite(m_server);
 }
 
 void TestVocab::openFreshTest(const QString &item, const QString &page, QWebEngineView *&view)

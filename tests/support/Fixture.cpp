@@ -43,6 +43,16 @@ QString startSite(QProcess &server, const QString &root)
     return line.mid(prefix.size());
 }
 
+void stopSite(QProcess *&server)
+{
+    if (!server)
+        return;
+    server->terminate();
+    server->waitForFinished(5000);
+    delete server;
+    server = nullptr;
+}
+
 bool createWindows(const QString &siteBase)
 {
     new TF_Main(siteBase);

@@ -19,6 +19,8 @@ namespace Fixture {
 // empty string (with the reason in a warning) when it did not start. The
 // caller chooses server's channel mode first.
 QString startSite(QProcess &server, const QString &root = QString());
+// Stops and deletes a server startSite() started, if any, and clears it.
+void stopSite(QProcess *&server);
 
 // Creates F_Main (on siteBase) and F_AB as the program does, shows the main
 // window and waits until it is exposed. destroyWindows() undoes it.
