@@ -70,6 +70,15 @@ QString commandLine(qint64 pid)
     return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll().replace('\0', ' ')) : QString();
 }
 
+// Rows of the signals that ask the program to end: what a desktop session
+// sends as it ends, Ctrl+C, a closed terminal.
+void addEndingSignals()
+{
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+}
+
 // The site server the program pid started, or 0.
 qint64 siteServerOf(qint64 pid)
 {
@@ -245,14 +254,12 @@ void TestSiteStart::cannotStart()
 
 void TestSiteStart::startedSiteEndsWithTheProgram_data()
 {
-    // 0: the program's own exit; SIGKILL: killed; the others as asked to
-    // end by a desktop session ending, Ctrl+C and a closed terminal.
+    // 0: the program's own exit; SIGKILL: killed; then the signals that ask
+    // it to end.
     QTest::addColumn<int>("signalNumber");
     QTest::newRow("help, exit") << 0;
     QTest::newRow("killed") << int(SIGKILL);
-    QTest::newRow("SIGTERM") << int(SIGTERM);
-    QTest::newRow("SIGINT") << int(SIGINT);
-    QTest::newRow("SIGHUP") << int(SIGHUP);
+    addEndingSignals();
 }
 
 void TestSiteStart::startedSiteEndsWithTheProgram()
@@ -361,10 +368,7 @@ void TestSiteStart::storedValuesLastAcrossRestarts()
 void TestSiteStart::storedValuesLastWhenTheProgramIsAskedToEnd_data()
 {
     QTest::addColumn<int>("signalNumber");
-    // What a desktop session sends as it ends, Ctrl+C, a closed terminal.
-    QTest::newRow("SIGTERM") << int(SIGTERM);
-    QTest::newRow("SIGINT") << int(SIGINT);
-    QTest::newRow("SIGHUP") << int(SIGHUP);
+    addEndingSignals();
 }
 
 void TestSiteStart::storedValuesLastWhenTheProgramIsAskedToEnd()

@@ -1,6 +1,7 @@
 #include "Fixture.h"
 
 #include "about/U_AB.h"
+#include "platform/XAtom.h"
 #include "shell/U_Main.h"
 
 #include <QApplication>
@@ -143,18 +144,9 @@ xcb_connection_t *x11Connection()
     return x11 ? x11->connection() : nullptr;
 }
 
-xcb_atom_t internAtom(xcb_connection_t *connection, const QByteArray &name)
-{
-    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, uint16_t(name.size()), name.constData()), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : XCB_ATOM_NONE;
-    free(reply);
-    return atom;
-}
-
 xcb_window_t trayOwner(xcb_connection_t *connection)
 {
-    const xcb_atom_t selection = internAtom(connection, "_NET_SYSTEM_TRAY_S0");
+    const xcb_atom_t selection = InternAtom(connection, "_NET_SYSTEM_TRAY_S0");
     if (selection == XCB_ATOM_NONE)
         return XCB_NONE;
     xcb_get_selection_owner_reply_t *owner = xcb_get_selection_owner_reply(
@@ -203,7 +195,7 @@ QString trayHostName()
     // WM_CLASS is "instance\0class\0"; the instance names the program.
     const QByteArray wmClass = windowProperty(connection, owner, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
     QString name = QString::fromLocal8Bit(wmClass.left(wmClass.indexOf('\0')));
-    const QByteArray pid = windowProperty(connection, owner, internAtom(connection, "_NET_WM_PID"),
+    const QByteArray pid = windowProperty(connection, owner, InternAtom(connection, "_NET_WM_PID"),
                                           XCB_ATOM_CARDINAL);
     const quint32 process = pid.size() == 4 ? *reinterpret_cast<const quint32 *>(pid.constData()) : 0;
     // trayer's selection window has no class, but names its process.
