@@ -2,7 +2,7 @@
 
 #include "about/U_AB.h"
 #include "platform/Application.h"
-#include "platform/SingleInstance.h"
+#include "services/SingleInstance.h"
 #include "shell/U_Main.h"
 
 #include <QMessageBox>

@@ -3,11 +3,18 @@
 #include "platform/Canvas.h"
 #include "platform/Region.h"
 
+#include <QWidget>
+
 #include <cmath>
 
 void SetRoundRegion(int X1, int Y1, int X2, int Y2, int CornerWidth, int CornerHeight, QWidget *Wnd)
 {
     SetWindowRgn(Wnd, CreateRoundRectRgn(X1, Y1, X2, Y2, CornerWidth, CornerHeight), true);
+}
+
+void SetRoundRegion(QWidget *Form)
+{
+    SetRoundRegion(0, 0, Form->width(), Form->height(), 9, 9, Form);
 }
 
 int RoundHalfEven(double value)
@@ -27,7 +34,7 @@ void DrawGradient(TCanvas &Canvas, int Width, int Height)
 {
     // Width / 512 and all its multiples are exact in double precision for
     // any width a screen has, so the band edges never drift.
-    const double step = Width / 256.0 * 1.0 / 2.0;
+    const double step = Width / 256.0 / 2.0;
     double x = 0.0;
     auto band = [&](int green) {
         Canvas.setBrushColor(RGB(0, green, 0));

@@ -15,8 +15,6 @@
 #include <QWindow>
 
 namespace {
-constexpr TColor TitleBarColor = 16740721;
-constexpr int DesignedWidth = 671;
 constexpr int ImageHeight = 29;
 }
 
@@ -25,7 +23,7 @@ TF_Top_Frame::TF_Top_Frame(QWidget *parent)
 {
     setObjectName(QStringLiteral("F_Top"));
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, toQColor(TitleBarColor));
+    pal.setColor(QPalette::Window, toQColor(BarColor));
     setPalette(pal);
     setAutoFillBackground(true);
     resize(DesignedWidth, 30);
@@ -109,7 +107,6 @@ void TF_Top_Frame::createTray()
     TI_Hide->setObjectName(QStringLiteral("TI_Hide"));
     TI_Hide->setIcons(List_img, 0);
     TI_Hide->setPopupMenu(PM_TI);
-    TI_Hide->setHide(true);
     TI_Hide->setRestoreOn(TTrayIconMessage::imDoubleClick);
     TI_Hide->setPopupMenuOn(TTrayIconMessage::imRightClickUp);
     // The icon's own restore action cannot bring back a hidden window; a
@@ -128,7 +125,7 @@ void TF_Top_Frame::resizeEvent(QResizeEvent *event)
 bool TF_Top_Frame::compositorMovesWindows()
 {
     // A Wayland compositor does not let a client place its own window.
-    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    return OnWayland();
 }
 
 void TF_Top_Frame::Img_TopMouseDown(Qt::MouseButton, int X, int Y)
@@ -150,8 +147,7 @@ void TF_Top_Frame::Img_TopMouseMove(int X, int Y)
 
 void TF_Top_Frame::Img_TopMouseUp(Qt::MouseButton, int, int)
 {
-    if (IsDragging)
-        IsDragging = false;
+    IsDragging = false;
 }
 
 void TF_Top_Frame::P_ControlDblClick()
@@ -168,7 +164,7 @@ void TF_Top_Frame::P_ControlDblClick()
     case TWindowState::wsMinimized:
         break;
     }
-    SetRoundRegion(0, 0, F_Main->width(), F_Main->height(), 9, 9, F_Main);
+    SetRoundRegion(F_Main);
 }
 
 void TF_Top_Frame::SB_MaxClick()
@@ -198,7 +194,7 @@ void TF_Top_Frame::PM_N_RestoryClick()
 {
     F_Main->show();
     TI_Hide->setVisible(false);
-    SetRoundRegion(0, 0, F_Main->width(), F_Main->height(), 9, 9, F_Main);
+    SetRoundRegion(F_Main);
 }
 
 void TF_Top_Frame::PM_N_ExitClick()

@@ -1,6 +1,7 @@
 #include "Form.h"
 
 #include "Application.h"
+#include "XAtom.h"
 
 #include <QCloseEvent>
 #include <QElapsedTimer>
@@ -23,20 +24,11 @@ constexpr int WindowManagerTimeoutMs = 15000;
 // delays the user.
 constexpr int NoWindowManagerTimeoutMs = 250;
 
-xcb_atom_t atom(xcb_connection_t *connection, const char *name)
-{
-    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 1, uint16_t(qstrlen(name)), name), nullptr);
-    const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    free(reply);
-    return result;
-}
-
 // The window a window manager names as its own on the root window, as the
 // desktop standards have it, when one runs.
 bool x11WindowManagerRunning(xcb_connection_t *connection)
 {
-    const xcb_atom_t check = atom(connection, "_NET_SUPPORTING_WM_CHECK");
+    const xcb_atom_t check = InternAtom(connection, "_NET_SUPPORTING_WM_CHECK", true);
     if (check == XCB_ATOM_NONE)
         return false;
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
@@ -223,4 +215,9 @@ void TForm::keyPressEvent(QKeyEvent *event)
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+bool OnWayland()
+{
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }

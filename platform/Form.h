@@ -71,3 +71,7 @@ private:
     QPointer<QPushButton> m_defaultButton;
     TCursor m_cursor = crDefault;
 };
+
+// Whether the windows live on a Wayland compositor: it places windows
+// itself, and its OpenGL windows are another kind of surface.
+bool OnWayland();

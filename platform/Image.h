@@ -29,7 +29,6 @@ public:
     void setStretch(bool stretch);
 
     TCanvas &canvas();
-    bool hasCanvas() const { return m_canvas != nullptr; }
 
 signals:
     void mouseDown(Qt::MouseButton button, int x, int y);

@@ -11,7 +11,6 @@
 #include <QWidget>
 
 const char *const TTrayIcon::CreateErrorText = "Cannot Create System Shell Notification Icon";
-const char *const TTrayIcon::RemoveErrorText = "Cannot Remove System Shell Notification Icon";
 
 namespace {
 
@@ -41,14 +40,11 @@ QSystemTrayIcon *TTrayIcon::ensureIcon()
     // finished gestures.
     connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         switch (reason) {
-        case QSystemTrayIcon::Trigger:
-            handleMessage(TTrayIconMessage::imLeftClickUp);
-            break;
         case QSystemTrayIcon::Context:
             handleMessage(TTrayIconMessage::imRightClickUp);
             break;
         case QSystemTrayIcon::DoubleClick:
-            handleMessage(TTrayIconMessage::imLeftDoubleClick);
+            handleMessage(TTrayIconMessage::imDoubleClick);
             break;
         default:
             break;
@@ -102,7 +98,7 @@ void TTrayIcon::setVisible(bool visible)
         ensureIcon()->show();
     } else {
         // Qt's removal cannot fail: a vanished tray has taken the icon
-        // with it. RemoveErrorText stays for callers that show it.
+        // with it.
         m_icon->hide();
     }
 }
@@ -114,8 +110,6 @@ QRect TTrayIcon::geometry() const
 
 void TTrayIcon::handleMessage(TTrayIconMessage message)
 {
-    if (message == TTrayIconMessage::imNone)
-        return;
     if (message == m_popupMenuOn)
         popUp();
     if (message == m_restoreOn)
@@ -154,25 +148,10 @@ bool TTrayIcon::eventFilter(QObject *watched, QEvent *event)
         || !isX11TrayWidget(watched) || !isVisible())
         return QObject::eventFilter(watched, event);
 
-    const auto *mouse = static_cast<QMouseEvent *>(event);
-    const Qt::MouseButton button = mouse->button();
-    QList<TTrayIconMessage> messages;
-    if (type == QEvent::MouseButtonPress) {
-        messages << TTrayIconMessage::imMouseDown;
-    } else if (type == QEvent::MouseButtonRelease) {
-        messages << TTrayIconMessage::imMouseUp << TTrayIconMessage::imClick;
-        if (button == Qt::LeftButton)
-            messages << TTrayIconMessage::imLeftClickUp;
-        else if (button == Qt::RightButton)
-            messages << TTrayIconMessage::imRightClickUp;
-    } else {
-        messages << TTrayIconMessage::imDoubleClick;
-        if (button == Qt::LeftButton)
-            messages << TTrayIconMessage::imLeftDoubleClick;
-        else if (button == Qt::RightButton)
-            messages << TTrayIconMessage::imRightDoubleClick;
-    }
-    for (TTrayIconMessage message : messages)
-        handleMessage(message);
+    const Qt::MouseButton button = static_cast<QMouseEvent *>(event)->button();
+    if (type == QEvent::MouseButtonRelease && button == Qt::RightButton)
+        handleMessage(TTrayIconMessage::imRightClickUp);
+    else if (type == QEvent::MouseButtonDblClick)
+        handleMessage(TTrayIconMessage::imDoubleClick);
     return true;
 }

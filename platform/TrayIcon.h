@@ -6,20 +6,17 @@
 #include <QObject>
 #include <QPointer>
 
+#include <optional>
+
 class QMenu;
 class QSystemTrayIcon;
 class TImageList;
 
+// The gestures the program binds: a double-click of any button and a
+// right button's release.
 enum class TTrayIconMessage {
-    imClick,
     imDoubleClick,
-    imMouseDown,
-    imMouseUp,
-    imLeftClickUp,
-    imLeftDoubleClick,
     imRightClickUp,
-    imRightDoubleClick,
-    imNone,
 };
 
 class TTrayIcon : public QObject
@@ -28,7 +25,6 @@ class TTrayIcon : public QObject
 
 public:
     static const char *const CreateErrorText;
-    static const char *const RemoveErrorText;
 
     explicit TTrayIcon(QObject *parent = nullptr);
     ~TTrayIcon() override;
@@ -36,15 +32,10 @@ public:
     void setIcons(const TImageList *icons, int index = 0);
     void setPopupMenu(QMenu *menu);
     QMenu *popupMenu() const;
-    // Whether the application leaves the task bar while only the icon
-    // shows. On the desktops we run on a hidden window has no task-bar
-    // entry of its own, so nothing more is needed to honour it.
-    void setHide(bool hide) { m_hide = hide; }
-    bool hide() const { return m_hide; }
     void setRestoreOn(TTrayIconMessage message) { m_restoreOn = message; }
-    TTrayIconMessage restoreOn() const { return m_restoreOn; }
+    std::optional<TTrayIconMessage> restoreOn() const { return m_restoreOn; }
     void setPopupMenuOn(TTrayIconMessage message) { m_popupMenuOn = message; }
-    TTrayIconMessage popupMenuOn() const { return m_popupMenuOn; }
+    std::optional<TTrayIconMessage> popupMenuOn() const { return m_popupMenuOn; }
     void setHint(const QString &hint);
 
     bool isVisible() const;
@@ -78,7 +69,6 @@ private:
     QIcon m_image;
     QString m_hint;
     QPointer<QMenu> m_popupMenu;
-    bool m_hide = false;
-    TTrayIconMessage m_restoreOn = TTrayIconMessage::imNone;
-    TTrayIconMessage m_popupMenuOn = TTrayIconMessage::imNone;
+    std::optional<TTrayIconMessage> m_restoreOn;
+    std::optional<TTrayIconMessage> m_popupMenuOn;
 };

@@ -7,8 +7,8 @@
 #include "chrome/U_Top_Frame.h"
 #include "platform/Image.h"
 #include "platform/Shell.h"
-#include "platform/SiteServer.h"
-#include "platform/WebBrowser.h"
+#include "services/SiteLauncher.h"
+#include "services/WebBrowser.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -30,7 +30,7 @@ TF_Main::TF_Main()
 }
 
 TF_Main::TF_Main(const QString &siteBase, QWidget *parent)
-    : TForm(parent), m_siteBase(siteBase), m_site(new TSiteServer(siteBase, this))
+    : TForm(parent), m_siteBase(siteBase), m_site(new TSiteLauncher(siteBase, this))
 {
     // The frames' handlers reach this window through F_Main, also while
     // it is being built.
@@ -38,7 +38,7 @@ TF_Main::TF_Main(const QString &siteBase, QWidget *parent)
     setObjectName(QStringLiteral("F_Main"));
     setBorderStyle(TFormBorderStyle::bsNone);
     setCaption(QStringLiteral("晴川叶-轻松学英语"));
-    setClientSize(671, 446);
+    setClientSize(DesignedWidth, 446);
     setPosition(TPosition::poDesktopCenter);
     setColor(clWhite);
     setFont(makeFont(QStringLiteral("MS Sans Serif"), -11));
@@ -109,7 +109,7 @@ void TF_Main::prepareFirstShow()
     // desktop would see the program's window close and another open. Made
     // once the window has its place: a native window made earlier would not
     // hear of the move, and popups would open where the window is not.
-    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+    if (!OnWayland())
         return;
     auto *probe = new QOpenGLWidget(this);
     probe->hide();
@@ -143,14 +143,13 @@ void TF_Main::resizeEvent(QResizeEvent *event)
 
 void TF_Main::FormCreate()
 {
-    F_Top->IsDragging = false;
     F_Top->L_Title->setText(QStringLiteral("晴川叶--轻松学英语"));
     F_Top->L_Title->adjustSize();
 }
 
 void TF_Main::FormShow()
 {
-    SetRoundRegion(0, 0, F_Main->width(), F_Main->height(), 9, 9, F_Main);
+    SetRoundRegion(F_Main);
     DrawGradient(F_Top->Img_Top->canvas(), F_Top->Img_Top->width(), F_Top->Img_Top->height());
 }
 

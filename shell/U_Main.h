@@ -8,7 +8,7 @@ class QFrame;
 class TF_Top_Frame;
 class TFrame_Menu;
 class TImage;
-class TSiteServer;
+class TSiteLauncher;
 class TWebBrowser;
 
 class TF_Main : public TForm
@@ -25,7 +25,7 @@ public:
     QString siteBase() const { return m_siteBase; }
     // Serves the bundled site when the address is this machine and nothing
     // answers there yet.
-    TSiteServer *siteServer() const { return m_site; }
+    TSiteLauncher *siteLauncher() const { return m_site; }
 
     QFrame *P_Main;
     TWebBrowser *WB_Web;
@@ -62,7 +62,7 @@ private:
     void openPage(const char *path);
 
     QString m_siteBase;
-    TSiteServer *m_site;
+    TSiteLauncher *m_site;
 };
 
 extern TF_Main *F_Main;

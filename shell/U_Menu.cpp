@@ -1,5 +1,6 @@
 #include "U_Menu.h"
 
+#include "chrome/U_Info.h"
 #include "platform/Types.h"
 
 #include <QAction>
@@ -8,7 +9,6 @@
 #include <QToolButton>
 
 namespace {
-constexpr TColor MenuBarColor = 16740721;
 constexpr int ButtonWidth = 91;
 constexpr int SeparatorWidth = 8;
 constexpr int BarHeight = 25;
@@ -28,8 +28,8 @@ void TFrame_Menu::createToolBar()
     TB_Menu = new QWidget(this);
     TB_Menu->setObjectName(QStringLiteral("TB_Menu"));
     QPalette pal = TB_Menu->palette();
-    pal.setColor(QPalette::Window, toQColor(MenuBarColor));
-    pal.setColor(QPalette::Button, toQColor(MenuBarColor));
+    pal.setColor(QPalette::Window, toQColor(BarColor));
+    pal.setColor(QPalette::Button, toQColor(BarColor));
     pal.setColor(QPalette::ButtonText, Qt::black);
     pal.setColor(QPalette::WindowText, Qt::black);
     TB_Menu->setPalette(pal);

@@ -8,7 +8,7 @@
 #include "support/PageScript.h"
 #include "support/TestMain.h"
 
-#include "platform/WebBrowser.h"
+#include "services/WebBrowser.h"
 #include "shell/U_Main.h"
 #include "shell/U_Menu.h"
 
@@ -37,6 +37,10 @@ private slots:
     void labelsClearOfPictures();
 
 private:
+    // Opens the dictionary from its menu and waits until it is ready;
+    // view is null when that failed.
+    void openDictionary(QWebEngineView *&view);
+
     QString serverLog();
 
     QProcess *m_server = nullptr;
@@ -72,27 +76,28 @@ void TestDictionary::init()
 {
     m_log.clear();
     m_server = new QProcess;
-    m_server->start(QStringLiteral(QCY_SITE_SERVER),
-                    {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--bind"),
-                     QStringLiteral("127.0.0.1"), QStringLiteral("--root"), QStringLiteral(QCY_SITE_ROOT)});
-    QVERIFY(m_server->waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(m_server->canReadLine() || m_server->waitForReadyRead(50), 10000);
-    const QString line = QString::fromUtf8(m_server->readLine()).trimmed();
-    const QString prefix = QStringLiteral("listening on ");
-    QVERIFY2(line.startsWith(prefix), qPrintable(line));
-    m_base = line.mid(prefix.size());
+    m_base = Fixture::startSite(*m_server, QStringLiteral(QCY_SITE_ROOT));
+    QVERIFY(!m_base.isEmpty());
     QVERIFY(Fixture::createWindows(m_base));
 }
 
 void TestDictionary::cleanup()
 {
     Fixture::destroyWindows();
-    if (m_server) {
-        m_server->terminate();
-        m_server->waitForFinished(5000);
-        delete m_server;
-        m_server = nullptr;
-    }
+    Fixture::stopSite(m_server);
+}
+
+void TestDictionary::openDictionary(QWebEngineView *&view)
+{
+    view = nullptr;
+    TFrame_Menu *menu = F_Main->Frame_M_Top;
+    QVERIFY(Fixture::chooseFromMenu(menu->ToolButton2, {menu->N_ZD}));
+    auto *opened = qobject_cast<QWebEngineView *>(F_Main->WB_Web->view());
+    QVERIFY(opened);
+    QTRY_COMPARE_WITH_TIMEOUT(opened->url().toString(), m_base + QStringLiteral("search.php"), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(js(opened->page(), QStringLiteral("document.documentElement.dataset.state")),
+                              QStringLiteral("ready"), 30000);
+    view = opened;
 }
 
 void TestDictionary::searchOpenAndHear_data()
@@ -113,13 +118,10 @@ void TestDictionary::searchOpenAndHear()
     QFETCH(QString, word);
     QFETCH(QString, meaning);
 
-    TFrame_Menu *menu = F_Main->Frame_M_Top;
-    QVERIFY(Fixture::chooseFromMenu(menu->ToolButton2, {menu->N_ZD}));
-    auto *view = qobject_cast<QWebEngineView *>(F_Main->WB_Web->view());
+    QWebEngineView *view = nullptr;
+    openDictionary(view);
     QVERIFY(view);
-    QTRY_COMPARE_WITH_TIMEOUT(view->url().toString(), m_base + QStringLiteral("search.php"), 30000);
     QWebEnginePage *p = view->page();
-    QTRY_COMPARE_WITH_TIMEOUT(js(p, QStringLiteral("document.documentElement.dataset.state")), QStringLiteral("ready"), 30000);
     QCOMPARE(js(p, kView), QStringLiteral("browse"));
 
     // The keyboard goes to the page once its window is the active one.
@@ -205,12 +207,10 @@ void TestDictionary::searchOpenAndHear()
 // and Escape comes back to the same card.
 void TestDictionary::browseByKeyboard()
 {
-    TFrame_Menu *menu = F_Main->Frame_M_Top;
-    QVERIFY(Fixture::chooseFromMenu(menu->ToolButton2, {menu->N_ZD}));
-    auto *view = qobject_cast<QWebEngineView *>(F_Main->WB_Web->view());
+    QWebEngineView *view = nullptr;
+    openDictionary(view);
     QVERIFY(view);
     QWebEnginePage *p = view->page();
-    QTRY_COMPARE_WITH_TIMEOUT(js(p, QStringLiteral("document.documentElement.dataset.state")), QStringLiteral("ready"), 30000);
 
     const QStringList sections = PageScript::run(p, QStringLiteral(
         "[...document.querySelectorAll('#browse section h2')].map((h) => h.textContent.trim())")).toStringList();
@@ -312,12 +312,10 @@ void TestDictionary::labelsClearOfPictures()
     QFETCH(QString, show);
     QFETCH(int, atLeast);
 
-    TFrame_Menu *menu = F_Main->Frame_M_Top;
-    QVERIFY(Fixture::chooseFromMenu(menu->ToolButton2, {menu->N_ZD}));
-    auto *view = qobject_cast<QWebEngineView *>(F_Main->WB_Web->view());
+    QWebEngineView *view = nullptr;
+    openDictionary(view);
     QVERIFY(view);
     QWebEnginePage *p = view->page();
-    QTRY_COMPARE_WITH_TIMEOUT(js(p, QStringLiteral("document.documentElement.dataset.state")), QStringLiteral("ready"), 30000);
     const QSize normal = view->size();
     if (maximised) {
         F_Main->setFormWindowState(TWindowState::wsMaximized);

@@ -7,7 +7,7 @@
 #include "support/PageScript.h"
 #include "support/TestMain.h"
 
-#include "platform/WebBrowser.h"
+#include "services/WebBrowser.h"
 #include "shell/U_Main.h"
 #include "shell/U_Menu.h"
 
@@ -48,15 +48,8 @@ private:
 void TestGame::initTestCase()
 {
     m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_server.start(QStringLiteral(QCY_SITE_SERVER),
-                   {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--bind"),
-                    QStringLiteral("127.0.0.1"), QStringLiteral("--root"), QStringLiteral(QCY_SITE_ROOT)});
-    QVERIFY(m_server.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(m_server.canReadLine() || m_server.waitForReadyRead(50), 15000);
-    const QString line = QString::fromUtf8(m_server.readLine()).trimmed();
-    const QString prefix = QStringLiteral("listening on ");
-    QVERIFY2(line.startsWith(prefix), qPrintable(line));
-    m_base = line.mid(prefix.size());
+    m_base = Fixture::startSite(m_server, QStringLiteral(QCY_SITE_ROOT));
+    QVERIFY(!m_base.isEmpty());
 }
 
 void TestGame::cleanupTestCase()

@@ -8,9 +8,9 @@
 #include "chrome/U_Top_Frame.h"
 #include "platform/Image.h"
 #include "platform/Types.h"
-#include "platform/WebBrowser.h"
+#include "services/WebBrowser.h"
 #include "shell/LearningPages.h"
-#include "platform/SiteServer.h"
+#include "services/SiteLauncher.h"
 #include "shell/U_Main.h"
 #include "shell/U_Menu.h"
 
@@ -311,7 +311,7 @@ void TestMainWindow::visitOpensHomeInTheDesktopBrowser()
     QVERIFY(record.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(record.readAll()).trimmed(), QStringLiteral("http://learn.example.org/"));
     qputenv("PATH", oldPath);
-    QCOMPARE(F_Main->siteServer()->processId(), 0);
+    QCOMPARE(F_Main->siteLauncher()->processId(), 0);
 
     // Opening an outside browser leaves the window as it was.
     QVERIFY(!F_Main->P_Main->isVisible());

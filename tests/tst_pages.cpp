@@ -6,7 +6,7 @@
 #include "support/HttpRecorder.h"
 #include "support/TestMain.h"
 
-#include "platform/WebBrowser.h"
+#include "services/WebBrowser.h"
 #include "shell/U_Main.h"
 #include "shell/U_Menu.h"
 
@@ -154,15 +154,10 @@ void TestPages::dictionaryAnswersQueries()
     // The program on the bundled site, served by the real site server.
     QProcess server;
     server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server.start(QStringLiteral(QCY_SITE_SERVER), {QStringLiteral("--port"), QStringLiteral("0"),
-                                                   QStringLiteral("--bind"), QStringLiteral("127.0.0.1")});
-    QVERIFY(server.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(server.canReadLine() || server.waitForReadyRead(50), 10000);
-    const QString line = QString::fromUtf8(server.readLine()).trimmed();
-    const QString prefix = QStringLiteral("listening on ");
-    QVERIFY2(line.startsWith(prefix), qPrintable(line));
+    const QString base = Fixture::startSite(server);
+    QVERIFY(!base.isEmpty());
     Fixture::destroyWindows();
-    QVERIFY(Fixture::createWindows(line.mid(prefix.size())));
+    QVERIFY(Fixture::createWindows(base));
 
     TFrame_Menu *menu = F_Main->Frame_M_Top;
     QVERIFY(Fixture::chooseFromMenu(menu->ToolButton2, {menu->N_ZD}));

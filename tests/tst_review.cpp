@@ -12,7 +12,7 @@
 #include "support/PageScript.h"
 
 #include "platform/Application.h"
-#include "platform/WebBrowser.h"
+#include "services/WebBrowser.h"
 #include "shell/U_Main.h"
 #include "shell/U_Menu.h"
 
@@ -186,19 +186,13 @@ void TestReview::learnThenRestart()
         QSKIP("run by the suite itself");
     QProcess server;
     server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server.start(QStringLiteral(QCY_SITE_SERVER),
-                 {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--bind"), QStringLiteral("127.0.0.1"),
-                  QStringLiteral("--root"), QStringLiteral(QCY_SITE_ROOT)});
-    QVERIFY(server.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(server.canReadLine() || server.waitForReadyRead(50), 15000);
-    const QString line = QString::fromUtf8(server.readLine()).trimmed();
-    const QString prefix = QStringLiteral("listening on ");
-    QVERIFY2(line.startsWith(prefix), qPrintable(line));
+    const QString base = Fixture::startSite(server, QStringLiteral(QCY_SITE_ROOT));
+    QVERIFY(!base.isEmpty());
 
     QTemporaryDir data;
     QVERIFY(data.isValid());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(kSiteVariable), line.mid(prefix.size()));
+    env.insert(QString::fromLatin1(kSiteVariable), base);
     env.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
     for (const QString &half : {QStringLiteral("missAddAndReview"), QStringLiteral("scheduledAfterRestart")}) {
         QProcess program;

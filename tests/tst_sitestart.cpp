@@ -9,8 +9,8 @@
 #include "support/TestMain.h"
 
 #include "about/U_AB.h"
-#include "platform/SiteServer.h"
-#include "platform/WebBrowser.h"
+#include "services/SiteLauncher.h"
+#include "services/WebBrowser.h"
 #include "shell/U_Main.h"
 #include "shell/U_Menu.h"
 
@@ -70,6 +70,24 @@ QString commandLine(qint64 pid)
     return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll().replace('\0', ' ')) : QString();
 }
 
+// Rows of the signals that ask the program to end: what a desktop session
+// sends as it ends, Ctrl+C, a closed terminal.
+void addEndingSignals()
+{
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+}
+
+// The site server the program pid started, or 0.
+qint64 siteServerOf(qint64 pid)
+{
+    for (qint64 child : childrenOf(pid))
+        if (commandLine(child).contains(QStringLiteral("qingchuanye-site")))
+            return child;
+    return 0;
+}
+
 // The program's main window in a process of its own, on a site address
 // and a data folder of the test's choosing.
 class Program : public QProcess
@@ -126,21 +144,19 @@ private slots:
     void storedValuesLastAcrossRestarts();
     void storedValuesLastWhenTheProgramIsAskedToEnd_data();
     void storedValuesLastWhenTheProgramIsAskedToEnd();
-    void startedSiteEndsOnASignal_data();
-    void startedSiteEndsOnASignal();
 };
 
 void TestSiteStart::startsTheBundledSiteWhenNothingAnswers()
 {
     const int port = freePort();
     QVERIFY(port > 0);
-    QVERIFY(!TSiteServer::answers(QStringLiteral("127.0.0.1"), port));
+    QVERIFY(!TSiteLauncher::answers(QStringLiteral("127.0.0.1"), port));
     QVERIFY(Fixture::createWindows(localBase(port)));
-    QCOMPARE(F_Main->siteServer()->processId(), 0);
+    QCOMPARE(F_Main->siteLauncher()->processId(), 0);
 
     TFrame_Menu *menu = F_Main->Frame_M_Top;
     QVERIFY(Fixture::chooseFromMenu(menu->ToolButton2, {menu->N_ZD}));
-    const qint64 server = F_Main->siteServer()->processId();
+    const qint64 server = F_Main->siteLauncher()->processId();
     QVERIFY(server > 0);
     QVERIFY2(commandLine(server).contains(QStringLiteral("qingchuanye-site --bind 127.0.0.1 --port %1").arg(port)),
              qPrintable(commandLine(server)));
@@ -153,13 +169,13 @@ void TestSiteStart::startsTheBundledSiteWhenNothingAnswers()
 
     // Later pages use the same server.
     QVERIFY(Fixture::chooseFromMenu(menu->TB_Game, {menu->N_Link}));
-    QCOMPARE(F_Main->siteServer()->processId(), server);
+    QCOMPARE(F_Main->siteLauncher()->processId(), server);
     QTRY_COMPARE_WITH_TIMEOUT(view->url().toString(), localBase(port) + QStringLiteral("llk/"), 30000);
 
     // The window goes, and the server with it.
     Fixture::destroyWindows();
     QVERIFY(!processExists(server));
-    QVERIFY(!TSiteServer::answers(QStringLiteral("127.0.0.1"), port));
+    QVERIFY(!TSiteLauncher::answers(QStringLiteral("127.0.0.1"), port));
 }
 
 void TestSiteStart::usesWhatAlreadyAnswers()
@@ -172,12 +188,12 @@ void TestSiteStart::usesWhatAlreadyAnswers()
     TFrame_Menu *menu = F_Main->Frame_M_Top;
     QVERIFY(Fixture::chooseFromMenu(menu->TB_Game, {menu->N_Link}));
     QTRY_COMPARE_WITH_TIMEOUT(other.count(QStringLiteral("GET /llk/")), 1, 30000);
-    QCOMPARE(F_Main->siteServer()->processId(), 0);
+    QCOMPARE(F_Main->siteLauncher()->processId(), 0);
     QVERIFY(childrenOf(QCoreApplication::applicationPid()).isEmpty()
             || !commandLine(childrenOf(QCoreApplication::applicationPid()).first()).contains(QStringLiteral("qingchuanye-site")));
 
     // An address elsewhere is never served from here.
-    TSiteServer remote(QStringLiteral("http://learn.example.org/"));
+    TSiteLauncher remote(QStringLiteral("http://learn.example.org/"));
     QVERIFY(!remote.isLocal());
     remote.ensureRunning();
     QCOMPARE(remote.processId(), 0);
@@ -214,14 +230,14 @@ void TestSiteStart::cannotStart()
     QVERIFY(Fixture::createWindows(localBase(port)));
     QTemporaryDir empty;
     if (missingProgram)
-        F_Main->siteServer()->setProgramCandidates({empty.filePath(QStringLiteral("qingchuanye-site"))});
+        F_Main->siteLauncher()->setProgramCandidates({empty.filePath(QStringLiteral("qingchuanye-site"))});
     TFrame_Menu *menu = F_Main->Frame_M_Top;
     const QString text = Fixture::errorBoxText([menu] {
         Fixture::chooseFromMenu(menu->TB_Game, {menu->N_Link});
     }, 60000);
     QVERIFY2(text.contains(expected), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("无法")), qPrintable(text));
-    QCOMPARE(F_Main->siteServer()->processId(), 0);
+    QCOMPARE(F_Main->siteLauncher()->processId(), 0);
 
     // The program goes on: the next command runs (and meets the same
     // trouble), the About box still opens.
@@ -238,42 +254,47 @@ void TestSiteStart::cannotStart()
 
 void TestSiteStart::startedSiteEndsWithTheProgram_data()
 {
-    QTest::addColumn<bool>("killed");
-    QTest::newRow("help, exit") << false;
-    QTest::newRow("killed") << true;
+    // 0: the program's own exit; SIGKILL: killed; then the signals that ask
+    // it to end.
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("help, exit") << 0;
+    QTest::newRow("killed") << int(SIGKILL);
+    addEndingSignals();
 }
 
 void TestSiteStart::startedSiteEndsWithTheProgram()
 {
-    QFETCH(bool, killed);
+    QFETCH(int, signalNumber);
     QTemporaryDir data;
     const int port = freePort();
     QVERIFY(port > 0);
     Program program(localBase(port), data.path());
     QVERIFY(program.ready());
     program.write("link\n");
-    QTRY_VERIFY_WITH_TIMEOUT(TSiteServer::answers(QStringLiteral("127.0.0.1"), port), 30000);
-    qint64 server = 0;
-    for (qint64 child : childrenOf(program.processId()))
-        if (commandLine(child).contains(QStringLiteral("qingchuanye-site")))
-            server = child;
+    QTRY_VERIFY_WITH_TIMEOUT(TSiteLauncher::answers(QStringLiteral("127.0.0.1"), port), 30000);
+    const qint64 server = siteServerOf(program.processId());
     QVERIFY2(server > 0, "the program did not start the site itself");
 
-    if (killed) {
+    if (signalNumber == 0) {
+        QVERIFY(program.endNormally());
+    } else if (signalNumber == SIGKILL) {
         program.kill();
         QVERIFY(program.waitForFinished(30000));
     } else {
-        QVERIFY(program.endNormally());
+        QCOMPARE(::kill(pid_t(program.processId()), signalNumber), 0);
+        QVERIFY2(program.waitForFinished(30000), "the program did not end");
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
     }
     QTRY_VERIFY_WITH_TIMEOUT(!processExists(server), 30000);
-    QVERIFY(!TSiteServer::answers(QStringLiteral("127.0.0.1"), port));
+    QVERIFY(!TSiteLauncher::answers(QStringLiteral("127.0.0.1"), port));
 }
 
 void TestSiteStart::visitStartsTheSiteFirst()
 {
     const int port = freePort();
     QVERIFY(port > 0);
-    QVERIFY(!TSiteServer::answers(QStringLiteral("127.0.0.1"), port));
+    QVERIFY(!TSiteLauncher::answers(QStringLiteral("127.0.0.1"), port));
     // The desktop's browser: a stand-in that records the address it gets.
     QTemporaryDir bin;
     QVERIFY(!Fixture::makeRecordingProgram(bin.path(), QStringLiteral("xdg-open")).isEmpty());
@@ -291,7 +312,7 @@ void TestSiteStart::visitStartsTheSiteFirst()
     QCOMPARE(QString::fromUtf8(record.readAll()).trimmed(), localBase(port));
 
     // The site answers there, and keeps answering while the program runs.
-    const qint64 server = F_Main->siteServer()->processId();
+    const qint64 server = F_Main->siteLauncher()->processId();
     QVERIFY2(server > 0, "the program did not start the site");
     QVERIFY2(commandLine(server).contains(QStringLiteral("--port %1").arg(port)), qPrintable(commandLine(server)));
     QNetworkAccessManager network;
@@ -303,7 +324,7 @@ void TestSiteStart::visitStartsTheSiteFirst()
     }
     // The window is as it was: no page opened in it.
     QVERIFY(!F_Main->P_Main->isVisible());
-    QCOMPARE(F_Main->siteServer()->processId(), server);
+    QCOMPARE(F_Main->siteLauncher()->processId(), server);
 
     Fixture::destroyWindows();
     QVERIFY(!processExists(server));
@@ -347,10 +368,7 @@ void TestSiteStart::storedValuesLastAcrossRestarts()
 void TestSiteStart::storedValuesLastWhenTheProgramIsAskedToEnd_data()
 {
     QTest::addColumn<int>("signalNumber");
-    // What a desktop session sends as it ends, Ctrl+C, a closed terminal.
-    QTest::newRow("SIGTERM") << int(SIGTERM);
-    QTest::newRow("SIGINT") << int(SIGINT);
-    QTest::newRow("SIGHUP") << int(SIGHUP);
+    addEndingSignals();
 }
 
 void TestSiteStart::storedValuesLastWhenTheProgramIsAskedToEnd()
@@ -391,34 +409,6 @@ void TestSiteStart::storedValuesLastWhenTheProgramIsAskedToEnd()
     const QString report = site.requests().filter(QStringLiteral("/report")).last();
     QVERIFY2(report.startsWith(QStringLiteral("GET /report?") + stored + QLatin1Char('&')), qPrintable(report));
     QVERIFY(again.endNormally());
-}
-
-void TestSiteStart::startedSiteEndsOnASignal_data()
-{
-    storedValuesLastWhenTheProgramIsAskedToEnd_data();
-}
-
-void TestSiteStart::startedSiteEndsOnASignal()
-{
-    QFETCH(int, signalNumber);
-    QTemporaryDir data;
-    const int port = freePort();
-    QVERIFY(port > 0);
-    Program program(localBase(port), data.path());
-    QVERIFY(program.ready());
-    program.write("link\n");
-    QTRY_VERIFY_WITH_TIMEOUT(TSiteServer::answers(QStringLiteral("127.0.0.1"), port), 30000);
-    qint64 server = 0;
-    for (qint64 child : childrenOf(program.processId()))
-        if (commandLine(child).contains(QStringLiteral("qingchuanye-site")))
-            server = child;
-    QVERIFY2(server > 0, "the program did not start the site itself");
-    QCOMPARE(::kill(pid_t(program.processId()), signalNumber), 0);
-    QVERIFY2(program.waitForFinished(30000), "the program did not end");
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(program.exitCode(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(!processExists(server), 30000);
-    QVERIFY(!TSiteServer::answers(QStringLiteral("127.0.0.1"), port));
 }
 
 QCY_TEST_MAIN(TestSiteStart)

@@ -56,9 +56,8 @@ void TestTray::trayMenu()
     QCOMPARE(items[1], bar->PM_N_Exit);
     QCOMPARE(items[1]->text(), QStringLiteral("退出"));
     QCOMPARE(bar->TI_Hide->popupMenu(), bar->PM_TI);
-    QCOMPARE(bar->TI_Hide->popupMenuOn(), TTrayIconMessage::imRightClickUp);
-    QCOMPARE(bar->TI_Hide->restoreOn(), TTrayIconMessage::imDoubleClick);
-    QVERIFY(bar->TI_Hide->hide());
+    QCOMPARE(bar->TI_Hide->popupMenuOn(), std::make_optional(TTrayIconMessage::imRightClickUp));
+    QCOMPARE(bar->TI_Hide->restoreOn(), std::make_optional(TTrayIconMessage::imDoubleClick));
     QVERIFY(!bar->TI_Hide->isVisible());
 }
 

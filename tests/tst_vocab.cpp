@@ -7,7 +7,7 @@
 #include "support/PageScript.h"
 #include "support/TestMain.h"
 
-#include "platform/WebBrowser.h"
+#include "services/WebBrowser.h"
 #include "shell/U_Main.h"
 #include "shell/U_Menu.h"
 
@@ -38,6 +38,11 @@ private slots:
     void testPrintOpensDialog();
 
 private:
+    // Opens the test that the menu item names, on page, with nothing left
+    // in the page's storage, and leaves it at its start; view is null when
+    // that failed.
+    void openFreshTest(const QString &item, const QString &page, QWebEngineView *&view);
+
     QProcess *m_server = nullptr;
     QString m_base;
 };
@@ -79,27 +84,36 @@ void TestVocab::init()
 {
     m_server = new QProcess;
     m_server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_server->start(QStringLiteral(QCY_SITE_SERVER),
-                    {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--bind"),
-                     QStringLiteral("127.0.0.1"), QStringLiteral("--root"), QStringLiteral(QCY_SITE_ROOT)});
-    QVERIFY(m_server->waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(m_server->canReadLine() || m_server->waitForReadyRead(50), 10000);
-    const QString line = QString::fromUtf8(m_server->readLine()).trimmed();
-    const QString prefix = QStringLiteral("listening on ");
-    QVERIFY2(line.startsWith(prefix), qPrintable(line));
-    m_base = line.mid(prefix.size());
+    m_base = Fixture::startSite(*m_server, QStringLiteral(QCY_SITE_ROOT));
+    QVERIFY(!m_base.isEmpty());
     QVERIFY(Fixture::createWindows(m_base));
 }
 
 void TestVocab::cleanup()
 {
     Fixture::destroyWindows();
-    if (m_server) {
-        m_server->terminate();
-        m_server->waitForFinished(5000);
-        delete m_server;
-        m_server = nullptr;
-    }
+    Fixture::stopSite(m_server);
+}
+
+void TestVocab::openFreshTest(const QString &item, const QString &page, QWebEngineView *&view)
+{
+    view = nullptr;
+    TFrame_Menu *menu = F_Main->Frame_M_Top;
+    auto *command = menu->findChild<QAction *>(item);
+    QVERIFY(command);
+    QVERIFY(Fixture::chooseFromMenu(menu->ToolButton2, {menu->N_DC, command}));
+    auto *opened = qobject_cast<QWebEngineView *>(F_Main->WB_Web->view());
+    QVERIFY(opened);
+    QTRY_COMPARE_WITH_TIMEOUT(opened->url().toString(), m_base + page, 30000);
+    QWebEnginePage *p = opened->page();
+
+    // Whatever an earlier run left in the page's storage, start afresh.
+    QTRY_VERIFY_WITH_TIMEOUT(QStringList({QStringLiteral("start"), QStringLiteral("testing"), QStringLiteral("result")})
+                                 .contains(js(p, kState)), 30000);
+    js(p, QStringLiteral("localStorage.clear(); 'ok'"));
+    QVERIFY(reloadAndWait(opened));
+    QTRY_COMPARE_WITH_TIMEOUT(js(p, kState), QStringLiteral("start"), 30000);
+    view = opened;
 }
 
 void TestVocab::testAdvances_data()
@@ -123,21 +137,10 @@ void TestVocab::testAdvances()
     QFETCH(int, key);
     QFETCH(int, choices);
 
-    TFrame_Menu *menu = F_Main->Frame_M_Top;
-    auto *command = menu->findChild<QAction *>(item);
-    QVERIFY(command);
-    QVERIFY(Fixture::chooseFromMenu(menu->ToolButton2, {menu->N_DC, command}));
-    auto *view = qobject_cast<QWebEngineView *>(F_Main->WB_Web->view());
+    QWebEngineView *view = nullptr;
+    openFreshTest(item, page, view);
     QVERIFY(view);
-    QTRY_COMPARE_WITH_TIMEOUT(view->url().toString(), m_base + page, 30000);
     QWebEnginePage *p = view->page();
-
-    // Whatever an earlier run left in the page's storage, start afresh.
-    QTRY_VERIFY_WITH_TIMEOUT(QStringList({QStringLiteral("start"), QStringLiteral("testing"), QStringLiteral("result")})
-                                 .contains(js(p, kState)), 30000);
-    js(p, QStringLiteral("localStorage.clear(); 'ok'"));
-    QVERIFY(reloadAndWait(view));
-    QTRY_COMPARE_WITH_TIMEOUT(js(p, kState), QStringLiteral("start"), 30000);
 
     js(p, QStringLiteral("document.getElementById('start').click(); 'ok'"));
     QTRY_COMPARE_WITH_TIMEOUT(js(p, kState), QStringLiteral("testing"), 10000);
@@ -178,19 +181,10 @@ void TestVocab::testAdvances()
 // prints nothing and leaves the page as it was.
 void TestVocab::testPrintOpensDialog()
 {
-    TFrame_Menu *menu = F_Main->Frame_M_Top;
-    auto *command = menu->findChild<QAction *>(QStringLiteral("N_2_KSCS"));
-    QVERIFY(command);
-    QVERIFY(Fixture::chooseFromMenu(menu->ToolButton2, {menu->N_DC, command}));
-    auto *view = qobject_cast<QWebEngineView *>(F_Main->WB_Web->view());
+    QWebEngineView *view = nullptr;
+    openFreshTest(QStringLiteral("N_2_KSCS"), QStringLiteral("quicktest.php"), view);
     QVERIFY(view);
-    QTRY_COMPARE_WITH_TIMEOUT(view->url().toString(), m_base + QStringLiteral("quicktest.php"), 30000);
     QWebEnginePage *p = view->page();
-    QTRY_VERIFY_WITH_TIMEOUT(QStringList({QStringLiteral("start"), QStringLiteral("testing"), QStringLiteral("result")})
-                                 .contains(js(p, kState)), 30000);
-    js(p, QStringLiteral("localStorage.clear(); 'ok'"));
-    QVERIFY(reloadAndWait(view));
-    QTRY_COMPARE_WITH_TIMEOUT(js(p, kState), QStringLiteral("start"), 30000);
 
     // A whole test, answered 认识 for every second word, up to its result.
     js(p, QStringLiteral("document.getElementById('start').click(); 'ok'"));

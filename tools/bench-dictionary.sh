@@ -10,22 +10,9 @@ build=${1:-build}
 rounds=${2:-5}
 cmake --build "$build" --target qingchuanye-site qcy_bench_dictionary >/dev/null
 
-work=$(mktemp -d)
-site=""
-cleanup() {
-    if [ -n "$site" ]; then kill "$site" 2>/dev/null || true; wait "$site" 2>/dev/null || true; fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-"$build/site/qingchuanye-site" --port 0 --root "$PWD/site/www" >"$work/site.out" 2>"$work/site.log" &
-site=$!
-for _ in $(seq 100); do
-    grep -q '^listening on' "$work/site.out" 2>/dev/null && break
-    sleep 0.1
-done
-base=$(sed -n 's#^listening on ##p' "$work/site.out")
-[ -n "$base" ] || { echo "qingchuanye-site did not start"; cat "$work/site.log"; exit 1; }
+. tools/bench-site-start.sh
+start_site "$build" "$PWD/site/www"
+base=$site_base
 
 export QT_QPA_PLATFORM=offscreen
 flags="--disable-gpu"

@@ -6,6 +6,8 @@
 // machine falls on all of them alike.
 //   qcy_bench_map ROUNDS PROGRAM [PROGRAM...]
 // Prints each program's median, lowest and highest time in milliseconds.
+#include "platform/XAtom.h"
+
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -24,15 +26,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)
-{
-    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : XCB_ATOM_NONE;
-    std::free(reply);
-    return atom;
-}
 
 // The process id a window names, or 0.
 pid_t windowPid(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t pidAtom)
@@ -101,7 +94,7 @@ int main(int argc, char **argv)
     const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
     const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(connection, screen->root, XCB_CW_EVENT_MASK, &mask);
-    const xcb_atom_t pidAtom = internAtom(connection, "_NET_WM_PID");
+    const xcb_atom_t pidAtom = InternAtom(connection, "_NET_WM_PID");
     xcb_flush(connection);
 
     const int programs = argc - 2;

@@ -13,22 +13,9 @@ rounds=${2:-5}
 root=$PWD/site/www
 cmake --build "$build" --target qingchuanye-site qcy_bench_page_load >/dev/null
 
-work=$(mktemp -d)
-site_pid=""
-cleanup() {
-    if [ -n "$site_pid" ]; then kill "$site_pid" 2>/dev/null || true; wait "$site_pid" 2>/dev/null || true; fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-"$build/site/qingchuanye-site" --port 0 --root "$root" >"$work/site.out" 2>"$work/site.log" &
-site_pid=$!
-for _ in $(seq 100); do
-    grep -q '^listening on' "$work/site.out" 2>/dev/null && break
-    sleep 0.1
-done
-port=$(sed -nE 's#^listening on http://[^:]+:([0-9]+)/$#\1#p' "$work/site.out")
-[ -n "$port" ] || { echo "qingchuanye-site did not start"; cat "$work/site.log"; exit 1; }
+. tools/bench-site-start.sh
+start_site "$build" "$root"
+port=$site_port
 
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 # Chromium refuses to sandbox itself as root.

@@ -10,6 +10,8 @@
 // navigation until the page was ready, "ready"; before it, one line a
 // performance mark the page set on its way (load, ms since navigation,
 // "mark", name), so a slow start shows which step took the time.
+#include "BenchPage.h"
+
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -47,42 +49,26 @@ const char *kCollect = R"(JSON.stringify({
         name: e.name, duration: e.duration, transfer: e.transferSize }))
 }))";
 
-class PageTimer : public QObject {
+class PageTimer : public BenchPage {
 public:
     PageTimer(const QUrl &url, int loads)
-        : url_(url)
+        : BenchPage(url, 60)
         , loadsLeft_(loads)
-        , page_(&profile_)
     {
         QWebEngineScript watch;
         watch.setName(QStringLiteral("qcy-watch-ready"));
         watch.setInjectionPoint(QWebEngineScript::DocumentCreation);
         watch.setWorldId(QWebEngineScript::MainWorld);
         watch.setSourceCode(QString::fromUtf8(kWatchReady));
-        page_.scripts().insert(watch);
-        connect(&page_, &QWebEnginePage::loadFinished, this, &PageTimer::onLoaded);
-        QTimer::singleShot(60000, this, [] {
-            std::fprintf(stderr, "page did not get ready within 60 s\n");
-            QCoreApplication::exit(1);
-        });
+        page().scripts().insert(watch);
     }
-
-    void start() { page_.load(url_); }
 
 private:
-    void onLoaded(bool ok)
-    {
-        if (!ok) {
-            std::fprintf(stderr, "could not load %s\n", qPrintable(url_.toString()));
-            QCoreApplication::exit(1);
-            return;
-        }
-        poll();
-    }
+    void loaded() override { poll(); }
 
     void poll()
     {
-        page_.runJavaScript(QString::fromUtf8(kCollect), [this](const QVariant &v) {
+        page().runJavaScript(QString::fromUtf8(kCollect), [this](const QVariant &v) {
             const QJsonObject o = QJsonDocument::fromJson(v.toString().toUtf8()).object();
             if (o.value(QStringLiteral("state")).toString() == QLatin1String("loading")) {
                 QTimer::singleShot(20, this, &PageTimer::poll);
@@ -110,16 +96,13 @@ private:
         std::printf("%d %.2f ready\n", loadNumber_, readyAt);
         std::fflush(stdout);
         if (--loadsLeft_ > 0)
-            page_.load(url_); // a new document, so fresh timing entries
+            start(); // a new document, so fresh timing entries
         else
             QCoreApplication::quit();
     }
 
-    QUrl url_;
     int loadsLeft_;
     int loadNumber_ = 0;
-    QWebEngineProfile profile_; // off the record: the first load is cold
-    QWebEnginePage page_;
 };
 
 } // namespace

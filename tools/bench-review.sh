@@ -10,12 +10,9 @@ entries=${2:-20000}
 loads=${3:-7}
 cmake --build "$build" --target qcy_bench_review qingchuanye-site --parallel 2 >/dev/null
 
-out=$(mktemp)
-"$build/site/qingchuanye-site" --port 0 --bind 127.0.0.1 --root site/www >"$out" 2>/dev/null &
-server=$!
-trap 'kill $server 2>/dev/null || true; wait $server 2>/dev/null || true; rm -f "$out"' EXIT
-for _ in $(seq 100); do grep -q listening "$out" && break; sleep 0.1; done
-base=$(sed -n 's/^listening on //p' "$out")
+. tools/bench-site-start.sh
+start_site "$build" site/www
+base=$site_base
 
 flags="--disable-gpu"
 [ "$(id -u)" -ne 0 ] || flags="$flags --no-sandbox"

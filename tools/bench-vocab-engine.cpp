@@ -4,6 +4,8 @@
 // prints what it measured.
 //   qcy_bench_vocab URL-OF-A-SITE-PAGE BENCH-SCRIPT [TESTS]
 // e.g. qcy_bench_vocab http://127.0.0.1:PORT/quicktest.php tools/vocab-bench.js
+#include "BenchPage.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QJsonDocument>
@@ -34,34 +36,22 @@ QString benchScript(const QString &source, int tests)
         .arg(source, QString::number(tests));
 }
 
-class Bench : public QObject {
+class Bench : public BenchPage {
 public:
     Bench(const QUrl &url, const QString &script)
-        : url_(url), script_(script), page_(&profile_)
+        : BenchPage(url, 300), script_(script)
     {
-        connect(&page_, &QWebEnginePage::loadFinished, this, &Bench::onLoaded);
-        QTimer::singleShot(300000, this, [] {
-            std::fprintf(stderr, "no result within 300 s\n");
-            QCoreApplication::exit(1);
-        });
     }
 
-    void start() { page_.load(url_); }
-
 private:
-    void onLoaded(bool ok)
+    void loaded() override
     {
-        if (!ok) {
-            std::fprintf(stderr, "could not load %s\n", qPrintable(url_.toString()));
-            QCoreApplication::exit(1);
-            return;
-        }
-        page_.runJavaScript(script_, [this](const QVariant &) { poll(); });
+        page().runJavaScript(script_, [this](const QVariant &) { poll(); });
     }
 
     void poll()
     {
-        page_.runJavaScript(QStringLiteral("window.qcyVocabBench || ''"), [this](const QVariant &v) {
+        page().runJavaScript(QStringLiteral("window.qcyVocabBench || ''"), [this](const QVariant &v) {
             const QString text = v.toString();
             if (text.isEmpty()) {
                 QTimer::singleShot(200, this, &Bench::poll);
@@ -90,10 +80,7 @@ private:
         QCoreApplication::quit();
     }
 
-    QUrl url_;
     QString script_;
-    QWebEngineProfile profile_;
-    QWebEnginePage page_;
 };
 
 } // namespace

@@ -132,15 +132,20 @@ fs::path executableDir()
     return ec ? fs::current_path() : exe.parent_path();
 }
 
-// The installed layout first, so an installed binary never serves a stale
-// source tree; then the source folder, for running from the build tree.
+// The installed layout (<prefix>/bin beside <prefix>/share/qingchuanye/www)
+// first; then, in a build tree (recognised by CMake's cache one folder up),
+// the www link the build puts beside the binary. Both relative to the
+// binary, so an installed copy never reaches into the tree it was built in.
 std::optional<fs::path> findDefaultRoot(std::vector<fs::path> &tried)
 {
-    tried = {executableDir() / QCY_INSTALLED_ROOT_FROM_BINDIR, fs::path(QCY_SOURCE_ROOT)};
-    for (const auto &dir : tried) {
-        std::error_code ec;
-        if (fs::is_directory(dir, ec))
-            return dir;
+    const fs::path dir = executableDir();
+    tried = {dir / QCY_INSTALLED_ROOT_FROM_BINDIR};
+    std::error_code ec;
+    if (fs::exists(dir.parent_path() / "CMakeCache.txt", ec))
+        tried.push_back(dir / "www");
+    for (const auto &candidate : tried) {
+        if (fs::is_directory(candidate, ec))
+            return candidate;
     }
     return std::nullopt;
 }

@@ -1,13 +1,16 @@
 #include "Fixture.h"
 
 #include "about/U_AB.h"
+#include "platform/XAtom.h"
 #include "shell/U_Main.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProcess>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -16,6 +19,40 @@
 #include <xcb/xcb.h>
 
 namespace Fixture {
+
+QString startSite(QProcess &server, const QString &root)
+{
+    QStringList arguments{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--bind"),
+                          QStringLiteral("127.0.0.1")};
+    if (!root.isEmpty())
+        arguments << QStringLiteral("--root") << root;
+    server.start(QStringLiteral(QCY_SITE_SERVER), arguments);
+    if (!server.waitForStarted()) {
+        qWarning("qingchuanye-site did not start: %s", qPrintable(server.errorString()));
+        return QString();
+    }
+    // A cold, busy machine may take seconds to load the site's data.
+    const QDeadlineTimer deadline(30000);
+    while (!server.canReadLine() && server.state() == QProcess::Running && !deadline.hasExpired())
+        server.waitForReadyRead(100);
+    const QString line = QString::fromUtf8(server.readLine()).trimmed();
+    const QString prefix = QStringLiteral("listening on ");
+    if (!line.startsWith(prefix)) {
+        qWarning("qingchuanye-site did not say it listens: '%s'", qPrintable(line));
+        return QString();
+    }
+    return line.mid(prefix.size());
+}
+
+void stopSite(QProcess *&server)
+{
+    if (!server)
+        return;
+    server->terminate();
+    server->waitForFinished(5000);
+    delete server;
+    server = nullptr;
+}
 
 bool createWindows(const QString &siteBase)
 {
@@ -107,18 +144,9 @@ xcb_connection_t *x11Connection()
     return x11 ? x11->connection() : nullptr;
 }
 
-xcb_atom_t internAtom(xcb_connection_t *connection, const QByteArray &name)
-{
-    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, uint16_t(name.size()), name.constData()), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : XCB_ATOM_NONE;
-    free(reply);
-    return atom;
-}
-
 xcb_window_t trayOwner(xcb_connection_t *connection)
 {
-    const xcb_atom_t selection = internAtom(connection, "_NET_SYSTEM_TRAY_S0");
+    const xcb_atom_t selection = InternAtom(connection, "_NET_SYSTEM_TRAY_S0");
     if (selection == XCB_ATOM_NONE)
         return XCB_NONE;
     xcb_get_selection_owner_reply_t *owner = xcb_get_selection_owner_reply(
@@ -167,7 +195,7 @@ QString trayHostName()
     // WM_CLASS is "instance\0class\0"; the instance names the program.
     const QByteArray wmClass = windowProperty(connection, owner, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
     QString name = QString::fromLocal8Bit(wmClass.left(wmClass.indexOf('\0')));
-    const QByteArray pid = windowProperty(connection, owner, internAtom(connection, "_NET_WM_PID"),
+    const QByteArray pid = windowProperty(connection, owner, InternAtom(connection, "_NET_WM_PID"),
                                           XCB_ATOM_CARDINAL);
     const quint32 process = pid.size() == 4 ? *reinterpret_cast<const quint32 *>(pid.constData()) : 0;
     // trayer's selection window has no class, but names its process.

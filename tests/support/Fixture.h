@@ -7,10 +7,20 @@
 #include <functional>
 
 class QAction;
+class QProcess;
 class QToolButton;
 class QWidget;
 
 namespace Fixture {
+
+// Starts this build's qingchuanye-site in server on a free port of
+// 127.0.0.1 (serving root, or its default folder when root is empty) and
+// waits until it says it listens. Returns the site's base address, or an
+// empty string (with the reason in a warning) when it did not start. The
+// caller chooses server's channel mode first.
+QString startSite(QProcess &server, const QString &root = QString());
+// Stops and deletes a server startSite() started, if any, and clears it.
+void stopSite(QProcess *&server);
 
 // Creates F_Main (on siteBase) and F_AB as the program does, shows the main
 // window and waits until it is exposed. destroyWindows() undoes it.

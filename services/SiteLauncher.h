@@ -1,7 +1,8 @@
-// The bundled learning site, started on demand. The program's pages live on
-// a site address fixed at build time; when that address is this machine and
-// nothing answers there, the program serves the site itself with the
-// qingchuanye-site program that ships beside it, for as long as it runs.
+// Starts the bundled learning site on demand. The program's pages live on a
+// site address fixed at build time; when that address is this machine and
+// nothing answers there, the program runs the qingchuanye-site program that
+// ships beside it, for as long as it runs itself. (The HTTP server is that
+// other program, in site/src.)
 #pragma once
 
 #include <QObject>
@@ -9,15 +10,15 @@
 
 class QProcess;
 
-class TSiteServer : public QObject
+class TSiteLauncher : public QObject
 {
     Q_OBJECT
 
 public:
     // siteBase: the site's base address, as the pages are opened on it.
-    explicit TSiteServer(const QString &siteBase, QObject *parent = nullptr);
+    explicit TSiteLauncher(const QString &siteBase, QObject *parent = nullptr);
     // Stops the server this object started, if any.
-    ~TSiteServer() override;
+    ~TSiteLauncher() override;
 
     // Makes sure something answers at the site address before a page is
     // opened there: whatever already answers is used as it is; otherwise,

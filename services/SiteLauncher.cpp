@@ -1,9 +1,9 @@
-#include "SiteServer.h"
+#include "SiteLauncher.h"
 
-#include "Exception.h"
+#include "ProgramFiles.h"
 
-#include <QCoreApplication>
-#include <QDir>
+#include "platform/Exception.h"
+
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
@@ -60,7 +60,7 @@ bool connectsTo(int family, const char *address, int port)
 
 } // namespace
 
-TSiteServer::TSiteServer(const QString &siteBase, QObject *parent)
+TSiteLauncher::TSiteLauncher(const QString &siteBase, QObject *parent)
     : QObject(parent), m_candidates(programCandidates())
 {
     const QUrl url(siteBase);
@@ -70,42 +70,37 @@ TSiteServer::TSiteServer(const QString &siteBase, QObject *parent)
         && (m_host == QLatin1String("127.0.0.1") || m_host == QLatin1String("localhost"));
 }
 
-TSiteServer::~TSiteServer()
+TSiteLauncher::~TSiteLauncher()
 {
     stop();
 }
 
-QStringList TSiteServer::programCandidates()
+QStringList TSiteLauncher::programCandidates()
 {
-    const QString name = QStringLiteral("qingchuanye-site");
-    return {
-        // Installed: beside the program.
-        QDir(QCoreApplication::applicationDirPath()).filePath(name),
-        // Run from the build tree.
-        QStringLiteral(QINGCHUANYE_SITE_BUILDPATH),
-    };
+    // Installed beside the program; built in the build tree's site/.
+    return ProgramFiles::candidates(QStringLiteral("qingchuanye-site"), QStringLiteral("site/qingchuanye-site"));
 }
 
-bool TSiteServer::answers(const QString &host, int port)
+bool TSiteLauncher::answers(const QString &host, int port)
 {
     if (host == QLatin1String("localhost"))
         return connectsTo(AF_INET, "127.0.0.1", port) || connectsTo(AF_INET6, "::1", port);
     return connectsTo(AF_INET, host.toLatin1().constData(), port);
 }
 
-qint64 TSiteServer::processId() const
+qint64 TSiteLauncher::processId() const
 {
     return m_process && m_process->state() == QProcess::Running ? m_process->processId() : 0;
 }
 
-void TSiteServer::ensureRunning()
+void TSiteLauncher::ensureRunning()
 {
     if (!m_local || processId() || answers(m_host, m_port))
         return;
     start();
 }
 
-void TSiteServer::start()
+void TSiteLauncher::start()
 {
     QString program;
     for (const QString &candidate : std::as_const(m_candidates)) {
@@ -172,7 +167,7 @@ void TSiteServer::start()
     throw Exception(failureMessage(why));
 }
 
-QString TSiteServer::failureMessage(const QString &why) const
+QString TSiteLauncher::failureMessage(const QString &why) const
 {
     QString message = tr("无法启动学习网站（%1:%2）：%3").arg(m_host).arg(m_port).arg(why);
     const QString details = QString::fromLocal8Bit(m_errors).trimmed();
@@ -181,7 +176,7 @@ QString TSiteServer::failureMessage(const QString &why) const
     return message;
 }
 
-void TSiteServer::stop()
+void TSiteLauncher::stop()
 {
     if (!m_process)
         return;

@@ -1,11 +1,11 @@
 #include "WebBrowser.h"
 
-#include "Exception.h"
-#include "Shell.h"
+#include "ProgramFiles.h"
 #include "WebViewFactory.h"
 
-#include <QCoreApplication>
-#include <QDir>
+#include "platform/Exception.h"
+#include "platform/Shell.h"
+
 #include <QEvent>
 #include <QPluginLoader>
 #include <QUrl>
@@ -22,13 +22,10 @@ TWebBrowser::TWebBrowser(QWidget *parent)
 QStringList TWebBrowser::moduleCandidates()
 {
     const QString name = QStringLiteral(QINGCHUANYE_WEBVIEW_MODULE_NAME);
-    return {
-        // Installed: relative to the executable, so a relocated install works.
-        QDir(QCoreApplication::applicationDirPath())
-            .filePath(QStringLiteral(QINGCHUANYE_WEBVIEW_MODULE_RELDIR "/") + name),
-        // Run from the build tree.
-        QStringLiteral(QINGCHUANYE_WEBVIEW_MODULE_BUILDDIR "/") + name,
-    };
+    // Installed in the library folder beside bin/; built in the build
+    // tree's modules/.
+    return ProgramFiles::candidates(QStringLiteral(QINGCHUANYE_WEBVIEW_MODULE_RELDIR "/") + name,
+                                    QStringLiteral("modules/") + name);
 }
 
 void TWebBrowser::createView()

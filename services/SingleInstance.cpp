@@ -1,5 +1,7 @@
 #include "SingleInstance.h"
 
+#include "PrivateFolder.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -15,8 +17,7 @@ constexpr char Activate[] = "activate\n";
 TSingleInstance::TSingleInstance(const QString &dataFolder, QObject *parent)
     : QObject(parent), m_folder(dataFolder)
 {
-    QDir().mkpath(m_folder);
-    QFile::setPermissions(m_folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    MakePrivateFolder(m_folder);
     m_lock = std::make_unique<QLockFile>(QDir(m_folder).filePath(QStringLiteral("instance.lock")));
     // Only a lock whose process is gone is stale: a copy that has run for
     // hours still owns its folder.

@@ -29,7 +29,6 @@ public:
 
     // What the view shows after the page's process died.
     static QString crashNoticeTitle();
-    bool showingCrashNotice() const { return m_showingNotice; }
 
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
