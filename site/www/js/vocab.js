@@ -691,12 +691,18 @@ export function nextSlowItem(bank, state) {
   const asked = new Set(state.items.map((it) => it.word));
   const usedMeanings = new Set(state.items.flatMap((it) => it.choices));
   const post = posteriorOf(state);
+  // A word whose meaning was already offered as a wrong choice cannot be
+  // asked any more; it is passed over where the nearest askable word is
+  // looked for, so the search goes on outwards instead of spending its
+  // tries on spent words (near the top of the list, where each item uses
+  // up three neighbours as wrong choices, that used to end a test for a
+  // learner of a few hundred words well before its minimum).
+  const spent = (x) => asked.has(x.word) || usedMeanings.has(x.meanings[0]);
   for (let tries = 0; tries < 20; tries++) {
-    const it = chooseItem(bank, post, state, random, (x) => asked.has(x.word));
+    const it = chooseItem(bank, post, state, random, spent);
     if (!it) break;
     asked.add(it.word);
     const answer = it.meanings[0];
-    if (usedMeanings.has(answer)) continue;
     const wrong = distractorsFor(bank, it, random, usedMeanings);
     if (wrong.length < 3) continue;
     const item = { word: it.word, rank: it.rank, ipa: it.ipa, answer, choices: shuffle([answer, ...wrong], random) };
