@@ -3,7 +3,7 @@
 
 import { el, svg } from './lib/dom.js';
 import { pageStorage, readJSON, removeKey, writeJSON } from './lib/storage.js';
-import { buildBank, formatWords, levelText, prepareModel } from './vocab.js';
+import { buildBank, formatWords, levelText, modelSteps } from './vocab.js';
 
 export { el };
 
@@ -15,8 +15,24 @@ export async function loadBank() {
   };
   const [words, nonwords] = await Promise.all([get('data/words.json'), get('data/nonwords.json')]);
   const bank = buildBank(words, nonwords);
-  prepareModel(bank);
+  prepareLater(bank);
   return bank;
+}
+
+// The model's tables and the engine's first runs of its steps take tens of
+// milliseconds: they wait until the page has shown itself (the caller's
+// code after `await loadBank()` runs first) and then go a few milliseconds
+// at a time, so a click or key in between is answered within a frame. A
+// learner quicker than that gets what the answer needs worked out on the
+// spot.
+function prepareLater(bank) {
+  const steps = modelSteps(bank);
+  const run = () => {
+    const start = performance.now();
+    while (steps.length && performance.now() - start < 4) steps.shift()();
+    if (steps.length) setTimeout(run, 0);
+  };
+  setTimeout(run, 0);
 }
 
 // Storage can be missing or full (private windows); a test still runs, it

@@ -138,6 +138,20 @@ for (let i = 0; i < LOG_T.length; i++) {
 
 const know = (logRank, c) => 1 / (1 + Math.exp(curveS[c] * (logRank - curveLogT[c])));
 
+// The tables need k for thousands of ranks on every curve. Written as
+// k = 1 / (1 + r^s · T^−s), the powers of the ranks are worked out once per
+// slope (here) and those of T once per curve (`tPower`), so an entry costs a
+// multiplication and a division instead of an exponential: the same
+// numbers to the last digits or so, and even the cliff's r^40 stays far
+// inside a double's range on this list.
+function rankPowers(logRanks) {
+  const n = logRanks.length;
+  const out = new Float64Array(SLOPES.length * n);
+  for (let j = 0; j < SLOPES.length; j++) for (let p = 0; p < n; p++) out[j * n + p] = Math.exp(SLOPES[j] * logRanks[p]);
+  return out;
+}
+const tPower = (c) => Math.exp(-curveS[c] * curveLogT[c]);
+
 // Habits, each with a prior that expects the honest, careful learner most.
 const BIASES = [0, 0.02, 0.05, 0.1, 0.15, 0.22, 0.32, 0.5, 1];
 const CAUTIONS = [0, 0.06, 0.15, 0.3];
@@ -197,17 +211,27 @@ function curveTables(bank) {
   if (bank.tables) return bank.tables;
   const nb = bank.bands.length;
   const bandSums = new Float64Array(CURVES * nb);
-  const points = [];
+  const logR = [];
+  const width = [];
+  const band = [];
+  // Ranks one by one up to 2 000, then in runs of 0.25 % of the rank.
   for (const b of bank.bands) {
     let r = b.lo;
     while (r <= b.hi) {
-      const width = r <= 2000 ? 1 : Math.min(b.hi - r + 1, Math.max(1, Math.floor(r / 400)));
-      points.push({ band: b.index, logR: Math.log(r + (width - 1) / 2), width });
-      r += width;
+      const w = r <= 2000 ? 1 : Math.min(b.hi - r + 1, Math.max(1, Math.floor(r / 400)));
+      logR.push(Math.log(r + (w - 1) / 2));
+      width.push(w);
+      band.push(b.index);
+      r += w;
     }
   }
+  const n = logR.length;
+  const rs = rankPowers(logR);
   for (let c = 0; c < CURVES; c++) {
-    for (const p of points) bandSums[c * nb + p.band] += p.width * know(p.logR, c);
+    const tPow = tPower(c);
+    const base = (c % SLOPES.length) * n;
+    const row = c * nb;
+    for (let p = 0; p < n; p++) bandSums[row + band[p]] += width[p] / (1 + rs[base + p] * tPow);
   }
   const size = new Float64Array(CURVES);
   for (let c = 0; c < CURVES; c++) for (let b = 0; b < nb; b++) size[c] += bandSums[c * nb + b];
@@ -228,7 +252,11 @@ class Posterior {
     this.hs = Float64Array.from(this.combos, (c) => c.h);
     this.ms = Float64Array.from(this.combos, (c) => c.m);
     this.w = new Float64Array(CURVES * nc);
-    for (let c = 0; c < CURVES; c++) for (let h = 0; h < nc; h++) this.w[c * nc + h] = Math.exp(curvePrior[c] + this.combos[h].prior);
+    const habitPrior = this.combos.map((h) => Math.exp(h.prior));
+    for (let c = 0; c < CURVES; c++) {
+      const p = Math.exp(curvePrior[c]);
+      for (let h = 0; h < nc; h++) this.w[c * nc + h] = p * habitPrior[h];
+    }
     this.normalise();
     this.count = 0;
     this.row = new Float64Array(nc);
@@ -396,27 +424,45 @@ let candKnow = null;
 
 function candidateTable() {
   if (!candKnow) {
-    candKnow = new Float64Array(CAND_X.length * CURVES);
-    CAND_X.forEach((x, i) => { for (let c = 0; c < CURVES; c++) candKnow[i * CURVES + c] = know(x, c); });
+    const table = new Float64Array(CAND_X.length * CURVES);
+    const n = CAND_X.length;
+    const rs = rankPowers(CAND_X);
+    for (let c = 0; c < CURVES; c++) {
+      const tPow = tPower(c);
+      const base = (c % SLOPES.length) * n;
+      for (let i = 0; i < n; i++) table[i * CURVES + c] = 1 / (1 + rs[base + i] * tPow);
+    }
+    candKnow = table;
   }
   return candKnow;
 }
 
-// Works out the tables of the model once, while the page loads, and runs
-// its steps on a few made-up answers so that the script engine has compiled
-// them: the learner's first answers then take no longer than the rest.
-export function prepareModel(bank) {
-  curveTables(bank);
-  candidateTable();
+// The model's tables and a few made-up answers through its steps, so that
+// the script engine has compiled them and the learner's first answers take
+// no longer than the rest: as a list of short steps (a few milliseconds
+// each), which a page runs between frames once it is drawn. Nothing
+// depends on their having run: an answer that comes first works out what it
+// needs on the spot, with the same numbers.
+export function modelSteps(bank) {
+  const steps = [() => curveTables(bank), candidateTable];
   const random = makeRandom(1);
   for (const kind of ['quick', 'slow']) {
-    const post = new Posterior(kind);
+    let post = null;
     for (let i = 0; i < 12; i++) {
-      const rank = Math.round(nextRank(bank, post, random));
-      post.add(kind === 'quick' ? { real: i % 3 !== 0, rank, yes: i % 2 === 0 } : { rank, right: i % 2 === 0, choice: null });
-      summary(bank, post);
+      steps.push(() => {
+        if (!post) post = new Posterior(kind);
+        const rank = Math.round(nextRank(bank, post, random));
+        post.add(kind === 'quick' ? { real: i % 3 !== 0, rank, yes: i % 2 === 0 } : { rank, right: i % 2 === 0, choice: null });
+        summary(bank, post);
+      });
     }
   }
+  return steps;
+}
+
+// All of it at once (for benchmarks and tools).
+export function prepareModel(bank) {
+  for (const step of modelSteps(bank)) step();
 }
 
 function nextRank(bank, post, random) {
