@@ -36,6 +36,8 @@ private slots:
     void testAdvances_data();
     void testAdvances();
     void testPrintOpensDialog();
+    void testOldKeysMove_data();
+    void testOldKeysMove();
 
 private:
     QProcess *m_server = nullptr;
@@ -238,6 +240,47 @@ void TestVocab::testPrintOpensDialog()
     QFile file(pdf);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.read(5) == "%PDF-");
+}
+
+void TestVocab::testOldKeysMove_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("test");
+    QTest::newRow("快速测试") << "N_2_KSCS" << "quicktest.php" << "quick";
+    QTest::newRow("详细测试") << "N_2_XXCS" << "slowtest.php" << "slow";
+}
+
+// A learner's last result, kept by an earlier version under the old key, is
+// still shown after the update, and is then kept under the new key only.
+void TestVocab::testOldKeysMove()
+{
+    QFETCH(QString, item);
+    QFETCH(QString, page);
+    QFETCH(QString, test);
+    TFrame_Menu *menu = F_Main->Frame_M_Top;
+    auto *command = menu->findChild<QAction *>(item);
+    QVERIFY(command);
+    QVERIFY(Fixture::chooseFromMenu(menu->ToolButton2, {menu->N_DC, command}));
+    auto *view = qobject_cast<QWebEngineView *>(F_Main->WB_Web->view());
+    QVERIFY(view);
+    QTRY_COMPARE_WITH_TIMEOUT(view->url().toString(), m_base + page, 30000);
+    QWebEnginePage *p = view->page();
+    QTRY_VERIFY_WITH_TIMEOUT(QStringList({QStringLiteral("start"), QStringLiteral("testing"), QStringLiteral("result")})
+                                 .contains(js(p, kState)), 30000);
+
+    const QString oldKey = QStringLiteral("qcy.vocab.%1.last").arg(test);
+    const QString newKey = QStringLiteral("qcy.v1.vocab.%1.last").arg(test);
+    js(p, QStringLiteral("localStorage.clear();"
+                         "localStorage.setItem('%1', JSON.stringify({ time: Date.UTC(2026, 10, 3, 9), words: 3456,"
+                         " low: 3000, high: 4000, asked: 50, bands: [], levels: [], missed: [] })); 'ok'").arg(oldKey));
+    QVERIFY(reloadAndWait(view));
+    QTRY_COMPARE_WITH_TIMEOUT(js(p, kState), QStringLiteral("start"), 30000);
+    QCOMPARE(js(p, QStringLiteral("String(document.getElementById('last').hidden)")), QStringLiteral("false"));
+    QVERIFY2(js(p, QStringLiteral("document.getElementById('last').textContent")).contains(QStringLiteral("3\u2009500")),
+             qPrintable(js(p, QStringLiteral("document.getElementById('last').textContent"))));
+    QCOMPARE(js(p, QStringLiteral("String(localStorage.getItem('%1'))").arg(oldKey)), QStringLiteral("null"));
+    QCOMPARE(js(p, QStringLiteral("String(JSON.parse(localStorage.getItem('%1')).words)").arg(newKey)), QStringLiteral("3456"));
 }
 
 QCY_TEST_MAIN(TestVocab)

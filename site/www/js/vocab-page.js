@@ -4,6 +4,7 @@
 import { el, svg } from './lib/dom.js';
 import { pageStorage, readJSON, removeKey, writeJSON } from './lib/storage.js';
 import { buildBank, formatWords, levelText, modelSteps } from './vocab.js';
+import { migrateVocabKeys } from './vocab-keys.js';
 
 export { el };
 
@@ -36,7 +37,9 @@ function prepareLater(bank) {
 }
 
 // Storage can be missing or full (private windows); a test still runs, it
-// just does not survive a reload then.
+// just does not survive a reload then. What an earlier version kept under
+// its old keys is moved before the page first reads.
+migrateVocabKeys(pageStorage());
 export const store = {
   get: (key) => readJSON(pageStorage(), key),
   set: (key, value) => { writeJSON(pageStorage(), key, value); },
