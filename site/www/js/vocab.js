@@ -208,37 +208,51 @@ function slowLikelihoods(answer, q, hs, ms, out) {
 // first 2 000 ranks, then in runs of 0.25 % of the rank taken at their
 // middle (k changes by far less than that within a run).
 function curveTables(bank) {
-  if (bank.tables) return bank.tables;
+  if (!bank.tables) advanceTables(bank, SLOPES.length);
+  return bank.tables;
+}
+
+// Works on the tables for up to `slopes` more slopes of the grid (each a
+// few milliseconds), so that a page can spread the work out; the tables are
+// there once every slope is done.
+function advanceTables(bank, slopes) {
+  if (bank.tables) return;
   const nb = bank.bands.length;
-  const bandSums = new Float64Array(CURVES * nb);
-  const logR = [];
-  const width = [];
-  const band = [];
-  // Ranks one by one up to 2 000, then in runs of 0.25 % of the rank.
-  for (const b of bank.bands) {
-    let r = b.lo;
-    while (r <= b.hi) {
-      const w = r <= 2000 ? 1 : Math.min(b.hi - r + 1, Math.max(1, Math.floor(r / 400)));
-      logR.push(Math.log(r + (w - 1) / 2));
-      width.push(w);
-      band.push(b.index);
-      r += w;
+  if (!bank.tableWork) {
+    const logR = [];
+    const width = [];
+    const band = [];
+    // Ranks one by one up to 2 000, then in runs of 0.25 % of the rank.
+    for (const b of bank.bands) {
+      let r = b.lo;
+      while (r <= b.hi) {
+        const w = r <= 2000 ? 1 : Math.min(b.hi - r + 1, Math.max(1, Math.floor(r / 400)));
+        logR.push(Math.log(r + (w - 1) / 2));
+        width.push(w);
+        band.push(b.index);
+        r += w;
+      }
+    }
+    bank.tableWork = { width, band, rs: rankPowers(logR), n: logR.length, slope: 0, bandSums: new Float64Array(CURVES * nb) };
+  }
+  const { width, band, rs, n, bandSums } = bank.tableWork;
+  for (let left = slopes; left > 0 && bank.tableWork.slope < SLOPES.length; left--) {
+    const j = bank.tableWork.slope++;
+    const base = j * n;
+    for (let i = 0; i < LOG_T.length; i++) {
+      const c = i * SLOPES.length + j;
+      const tPow = tPower(c);
+      const row = c * nb;
+      for (let p = 0; p < n; p++) bandSums[row + band[p]] += width[p] / (1 + rs[base + p] * tPow);
     }
   }
-  const n = logR.length;
-  const rs = rankPowers(logR);
-  for (let c = 0; c < CURVES; c++) {
-    const tPow = tPower(c);
-    const base = (c % SLOPES.length) * n;
-    const row = c * nb;
-    for (let p = 0; p < n; p++) bandSums[row + band[p]] += width[p] / (1 + rs[base + p] * tPow);
-  }
+  if (bank.tableWork.slope < SLOPES.length) return;
   const size = new Float64Array(CURVES);
   for (let c = 0; c < CURVES; c++) for (let b = 0; b < nb; b++) size[c] += bandSums[c * nb + b];
   // Curves in order of size, for quantiles without sorting each time.
   const order = Array.from(size.keys()).sort((a, b) => size[a] - size[b]);
   bank.tables = { bandSums, size, order };
-  return bank.tables;
+  bank.tableWork = null;
 }
 
 // The posterior of one test: weights over curves × habits, multiplied by
@@ -444,17 +458,20 @@ function candidateTable() {
 // depends on their having run: an answer that comes first works out what it
 // needs on the spot, with the same numbers.
 export function modelSteps(bank) {
-  const steps = [() => curveTables(bank), candidateTable];
+  const steps = SLOPES.map(() => () => advanceTables(bank, 1));
+  steps.push(candidateTable);
   const random = makeRandom(1);
   for (const kind of ['quick', 'slow']) {
     let post = null;
+    let rank = 0;
+    steps.push(() => { post = new Posterior(kind); });
     for (let i = 0; i < 12; i++) {
-      steps.push(() => {
-        if (!post) post = new Posterior(kind);
-        const rank = Math.round(nextRank(bank, post, random));
-        post.add(kind === 'quick' ? { real: i % 3 !== 0, rank, yes: i % 2 === 0 } : { rank, right: i % 2 === 0, choice: null });
-        summary(bank, post);
-      });
+      // A learner's answer in its parts: their first runs take the longest.
+      steps.push(
+        () => { rank = Math.round(nextRank(bank, post, random)); },
+        () => { post.add(kind === 'quick' ? { real: i % 3 !== 0, rank, yes: i % 2 === 0 } : { rank, right: i % 2 === 0, choice: null }); },
+        () => { summary(bank, post); },
+      );
     }
   }
   return steps;
