@@ -20,12 +20,13 @@ export async function loadBank() {
   return bank;
 }
 
-// The model's tables and the engine's first runs of its steps take tens of
-// milliseconds: they wait until the page has shown itself (the caller's
-// code after `await loadBank()` runs first) and then go a few milliseconds
-// at a time, so a click or key in between is answered within a frame. A
-// learner quicker than that gets what the answer needs worked out on the
-// spot.
+// The model's tables and the engine's first runs of its steps take over a
+// hundred milliseconds: they wait until the page has shown itself (the
+// caller's code after `await loadBank()` runs first) and then go in short
+// steps, a few milliseconds each (the first run of some, while the engine
+// compiles it, a few tens), so a click or key in between is not held up
+// for long. A learner quicker than that gets what the answer needs worked
+// out on the spot.
 function prepareLater(bank) {
   const steps = modelSteps(bank);
   const run = () => {
