@@ -224,7 +224,7 @@ void TestReview::missAddAndReview()
     const QStringList missed = run(QStringLiteral(
         "(() => { const missed = []; let guard = 0;"
         " while (document.documentElement.dataset.state === 'testing' && guard++ < 500) {"
-        "  const st = JSON.parse(localStorage.getItem('qcy.vocab.slow.progress'));"
+        "  const st = JSON.parse(localStorage.getItem('qcy.v1.vocab.slow.progress'));"
         "  const item = st.items[st.answers.length];"
         "  if (st.answers.length % 10 === 0) { missed.push(item.word); document.getElementById('dontknow').click(); }"
         "  else document.querySelector(`#choices .choice[data-choice=\"${CSS.escape(item.answer)}\"]`).click();"

@@ -14,7 +14,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -24,6 +27,9 @@
 #include <QToolButton>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+
+#include <csignal>
+#include <unistd.h>
 
 class TestVocab : public QObject
 {
@@ -35,13 +41,19 @@ private slots:
 
     void testAdvances_data();
     void testAdvances();
+    void testPrintOpensDialog_data();
     void testPrintOpensDialog();
+    void testOldKeysMove_data();
+    void testOldKeysMove();
 
 private:
-    // Opens the test that the menu item names, on page, with nothing left
-    // in the page's storage, and leaves it at its start; view is null when
-    // that failed.
+    // Opens the test that the menu item names, on page, as it comes up
+    // (openTest) or with nothing left in the page's storage, at its start
+    // (openFreshTest); view is null when that failed.
+    void openTest(const QString &item, const QString &page, QWebEngineView *&view);
     void openFreshTest(const QString &item, const QString &page, QWebEngineView *&view);
+    void printAndCancelThenToPdf();
+    void endWhileThePrintDialogIsOpen(const QString &ending);
 
     QProcess *m_server = nullptr;
     QString m_base;
@@ -78,6 +90,85 @@ QDialog *visiblePrintDialog()
     return nullptr;
 }
 
+// Answers a whole quick test, 认识 for every second word, up to its result.
+const QString kAnswerWholeQuickTest = QStringLiteral(
+    "document.getElementById('start').click();"
+    "for (let i = 0; i < 80 && document.documentElement.dataset.state === 'testing'; ++i)"
+    "  document.getElementById(i % 2 ? 'yes' : 'no').click();"
+    "document.documentElement.dataset.state");
+
+// The program's main window in a process of its own (the exit helper), on
+// the test's site and a data folder of its own, driven by commands on its
+// standard input; it answers scripts and questions a line each.
+class Program : public QProcess
+{
+public:
+    Program(const QString &siteBase, const QString &dataHome)
+    {
+        setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
+        // On the X server where there is one: the notification area and
+        // the window manager take part in how the program ends.
+        if (!env.value(QStringLiteral("DISPLAY")).isEmpty())
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        setProcessEnvironment(env);
+        start(QStringLiteral(QCY_EXIT_HELPER), {siteBase});
+    }
+    ~Program() override
+    {
+        if (state() != NotRunning) {
+            kill();
+            waitForFinished(10000);
+        }
+    }
+    bool onX() const { return processEnvironment().value(QStringLiteral("QT_QPA_PLATFORM")) == QStringLiteral("xcb"); }
+
+    void command(const QString &line) { write(line.toUtf8() + '\n'); }
+
+    // The next line starting with `tag`, or a null string after 30 s.
+    QString answer(const QString &tag)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 30000 && state() == Running) {
+            while (canReadLine()) {
+                const QString line = QString::fromUtf8(readLine()).trimmed();
+                if (line == tag || line.startsWith(tag + QLatin1Char(' ')))
+                    return line.mid(tag.size()).trimmed();
+            }
+            waitForReadyRead(100);
+        }
+        return QString();
+    }
+    bool ready() { return waitForStarted(30000) && !answer(QStringLiteral("ready")).isNull(); }
+
+    QString js(const QString &code)
+    {
+        command(QStringLiteral("js ") + code);
+        const QJsonArray value = QJsonDocument::fromJson(answer(QStringLiteral("js")).toUtf8()).array();
+        return value.isEmpty() ? QString() : value.first().toVariant().toString();
+    }
+    QString printDialogs()
+    {
+        command(QStringLiteral("dialogs"));
+        return answer(QStringLiteral("dialogs"));
+    }
+    // Opens 快速测试 from the menu and waits until it is ready to start.
+    bool openQuickTest()
+    {
+        command(QStringLiteral("menu N_2_KSCS"));
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 60000) {
+            if (js(kState) == QStringLiteral("start"))
+                return true;
+            QTest::qWait(100);
+        }
+        return false;
+    }
+};
+
 } // namespace
 
 void TestVocab::init()
@@ -95,7 +186,7 @@ void TestVocab::cleanup()
     Fixture::stopSite(m_server);
 }
 
-void TestVocab::openFreshTest(const QString &item, const QString &page, QWebEngineView *&view)
+void TestVocab::openTest(const QString &item, const QString &page, QWebEngineView *&view)
 {
     view = nullptr;
     TFrame_Menu *menu = F_Main->Frame_M_Top;
@@ -105,15 +196,21 @@ void TestVocab::openFreshTest(const QString &item, const QString &page, QWebEngi
     auto *opened = qobject_cast<QWebEngineView *>(F_Main->WB_Web->view());
     QVERIFY(opened);
     QTRY_COMPARE_WITH_TIMEOUT(opened->url().toString(), m_base + page, 30000);
-    QWebEnginePage *p = opened->page();
-
-    // Whatever an earlier run left in the page's storage, start afresh.
     QTRY_VERIFY_WITH_TIMEOUT(QStringList({QStringLiteral("start"), QStringLiteral("testing"), QStringLiteral("result")})
-                                 .contains(js(p, kState)), 30000);
-    js(p, QStringLiteral("localStorage.clear(); 'ok'"));
-    QVERIFY(reloadAndWait(opened));
-    QTRY_COMPARE_WITH_TIMEOUT(js(p, kState), QStringLiteral("start"), 30000);
+                                 .contains(js(opened->page(), kState)), 30000);
     view = opened;
+}
+
+void TestVocab::openFreshTest(const QString &item, const QString &page, QWebEngineView *&view)
+{
+    openTest(item, page, view);
+    if (!view)
+        return;
+    // Whatever an earlier run left in the page's storage, start afresh.
+    QWebEnginePage *p = view->page();
+    js(p, QStringLiteral("localStorage.clear(); 'ok'"));
+    QVERIFY(reloadAndWait(view));
+    QTRY_COMPARE_WITH_TIMEOUT(js(p, kState), QStringLiteral("start"), 30000);
 }
 
 void TestVocab::testAdvances_data()
@@ -176,10 +273,33 @@ void TestVocab::testAdvances()
     QCOMPARE(js(p, kWord), current);
 }
 
+void TestVocab::testPrintOpensDialog_data()
+{
+    // How the dialog is left: "" cancels it and then prints to a PDF file;
+    // the others end the program while it is open, as a learner might
+    // (comma-separated commands to the program, or a signal).
+    QTest::addColumn<QString>("ending");
+    QTest::newRow("取消，再打印到 PDF 文件") << QString();
+    QTest::newRow("托盘菜单「退出」") << QStringLiteral("tray-exit");
+    QTest::newRow("最小化到托盘后「退出」") << QStringLiteral("hide,tray-exit");
+    QTest::newRow("帮助菜单「退出」") << QStringLiteral("exit");
+    QTest::newRow("SIGTERM") << QStringLiteral("SIGTERM");
+}
+
 // The result's "打印学习清单" asks the program to print: its print dialog
-// (system printers and printing to a PDF file) comes up, and cancelling it
-// prints nothing and leaves the page as it was.
+// (system printers and printing to a PDF file) comes up; cancelling it
+// prints nothing and leaves the page as it was, and the program still ends
+// in order when asked to while the dialog is open.
 void TestVocab::testPrintOpensDialog()
+{
+    QFETCH(QString, ending);
+    if (ending.isEmpty())
+        printAndCancelThenToPdf();
+    else
+        endWhileThePrintDialogIsOpen(ending);
+}
+
+void TestVocab::printAndCancelThenToPdf()
 {
     QWebEngineView *view = nullptr;
     openFreshTest(QStringLiteral("N_2_KSCS"), QStringLiteral("quicktest.php"), view);
@@ -232,6 +352,92 @@ void TestVocab::testPrintOpensDialog()
     QFile file(pdf);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.read(5) == "%PDF-");
+}
+
+void TestVocab::testOldKeysMove_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("test");
+    QTest::newRow("快速测试") << "N_2_KSCS" << "quicktest.php" << "quick";
+    QTest::newRow("详细测试") << "N_2_XXCS" << "slowtest.php" << "slow";
+}
+
+// A learner's last result, kept by an earlier version under the old key, is
+// still shown after the update, and is then kept under the new key only.
+void TestVocab::testOldKeysMove()
+{
+    QFETCH(QString, item);
+    QFETCH(QString, page);
+    QFETCH(QString, test);
+    QWebEngineView *view = nullptr;
+    openTest(item, page, view);
+    QVERIFY(view);
+    QWebEnginePage *p = view->page();
+
+    const QString oldKey = QStringLiteral("qcy.vocab.%1.last").arg(test);
+    const QString newKey = QStringLiteral("qcy.v1.vocab.%1.last").arg(test);
+    js(p, QStringLiteral("localStorage.clear();"
+                         "localStorage.setItem('%1', JSON.stringify({ time: Date.UTC(2026, 10, 3, 9), words: 3456,"
+                         " low: 3000, high: 4000, asked: 50, bands: [], levels: [], missed: [] })); 'ok'").arg(oldKey));
+    QVERIFY(reloadAndWait(view));
+    QTRY_COMPARE_WITH_TIMEOUT(js(p, kState), QStringLiteral("start"), 30000);
+    QCOMPARE(js(p, QStringLiteral("String(document.getElementById('last').hidden)")), QStringLiteral("false"));
+    QVERIFY2(js(p, QStringLiteral("document.getElementById('last').textContent")).contains(QStringLiteral("3\u2009500")),
+             qPrintable(js(p, QStringLiteral("document.getElementById('last').textContent"))));
+    QCOMPARE(js(p, QStringLiteral("String(localStorage.getItem('%1'))").arg(oldKey)), QStringLiteral("null"));
+    QCOMPARE(js(p, QStringLiteral("String(JSON.parse(localStorage.getItem('%1')).words)").arg(newKey)), QStringLiteral("3456"));
+}
+
+// The program in a process of its own: a whole quick test, the print
+// dialog opened from its result, then the program asked to end. It must
+// end in order (exit code 0) within a generous limit, and what the page
+// stored, up to a value written just before, must be there for the next
+// run on the same data folder.
+void TestVocab::endWhileThePrintDialogIsOpen(const QString &ending)
+{
+    QTemporaryDir data;
+    QVERIFY(data.isValid());
+    QString marker;
+    QString estimate;
+    {
+        Program program(m_base, data.path());
+        QVERIFY(program.ready());
+        if (ending.startsWith(QStringLiteral("hide")) && !program.onX())
+            QSKIP("the notification area needs the X server");
+        QVERIFY(program.openQuickTest());
+        QCOMPARE(program.js(kAnswerWholeQuickTest), QStringLiteral("result"));
+        estimate = program.js(QStringLiteral("String(JSON.parse(localStorage.getItem('qcy.v1.vocab.quick.last')).words)"));
+        QVERIFY2(estimate.toInt() > 0, qPrintable(estimate));
+
+        QCOMPARE(program.printDialogs(), QString());
+        QCOMPARE(program.js(QStringLiteral("document.getElementById('print').click(); 'clicked'")), QStringLiteral("clicked"));
+        QTRY_COMPARE_WITH_TIMEOUT(program.printDialogs(), QStringLiteral("PrintDialog"), 30000);
+        marker = program.js(QStringLiteral("localStorage.setItem('qcy.v1.test.marker', 'kept-' + Date.now());"
+                                           " localStorage.getItem('qcy.v1.test.marker')"));
+        QVERIFY(marker.startsWith(QStringLiteral("kept-")));
+
+        for (const QString &step : ending.split(QLatin1Char(','))) {
+            if (step == QStringLiteral("SIGTERM"))
+                QCOMPARE(::kill(pid_t(program.processId()), SIGTERM), 0);
+            else
+                program.command(step);
+        }
+        QVERIFY2(program.waitForFinished(60000), "the program did not end with its print dialog open");
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+    }
+
+    Program again(m_base, data.path());
+    QVERIFY(again.ready());
+    QVERIFY(again.openQuickTest());
+    QCOMPARE(again.js(QStringLiteral("localStorage.getItem('qcy.v1.test.marker')")), marker);
+    QCOMPARE(again.js(QStringLiteral("String(JSON.parse(localStorage.getItem('qcy.v1.vocab.quick.last')).words)")), estimate);
+    // No print dialog is left over: the new run starts without one.
+    QCOMPARE(again.printDialogs(), QString());
+    again.command(QStringLiteral("exit"));
+    QVERIFY(again.waitForFinished(60000));
+    QCOMPARE(again.exitCode(), 0);
 }
 
 QCY_TEST_MAIN(TestVocab)

@@ -9,12 +9,13 @@ import { dirname, join } from 'node:path';
 import { test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import {
-  LEVEL_LISTS, QUICK_LENGTH, QUICK_MIN, SLOW_LENGTH, answerQuick, answerSlow, buildBank, distractorAllowed, distractorsFor,
+  LEVEL_LISTS, QUICK_LENGTH, QUICK_MIN, SLOW_LENGTH, SLOW_MIN, answerQuick, answerSlow, buildBank, distractorAllowed, distractorsFor,
   estimateQuick, estimateSlow, formatWords, levelShares, levelText, makeRandom, newQuickState, newSlowState,
   nextQuickItem, nextSlowItem, posteriorFor, studySelection,
 } from '../../site/www/js/vocab.js';
 import { UNFIT_WORDS } from '../../site/www/js/unfit-words.js';
 import { HISTORY_KEY, addResult, loadResults } from '../../site/www/js/history.js';
+import { makeLearner, median, runQuick as simQuick, runSlow as simSlow } from './sim-learners.mjs';
 
 const data = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'site', 'www', 'data');
 const read = (f) => JSON.parse(readFileSync(join(data, f), 'utf8'));
@@ -270,6 +271,46 @@ test('detailed test: the range narrows as answers come in', () => {
     return e.high / e.low;
   });
   assert.ok(widths[0] > widths[1] && widths[1] > widths[2], widths.join(', '));
+});
+
+test('learners of a few hundred words: both tests ask at least their minimum, never a word or a meaning twice', () => {
+  // Near the top of the list every detailed item uses up three neighbours
+  // as wrong choices; a test must then look further out for its items, not
+  // give up below its minimum.
+  const cases = [
+    // test, learner model, words known
+    ['slow', 'sharp', 100], ['slow', 'sharp', 200], ['slow', 'sharp', 300],
+    ['slow', 'logistic s=1.5', 100], ['slow', 'logistic s=1.5', 300],
+    ['slow', 'logistic s=4', 100], ['slow', 'logistic s=4', 200], ['slow', 'logistic s=4', 300],
+    ['slow', 'guesser 15 %', 150], ['slow', 'guesser 15 %', 250],
+    ['slow', 'cautious 15 %', 150], ['slow', 'cautious 15 %', 250],
+    ['quick', 'sharp', 100], ['quick', 'logistic s=4', 200], ['quick', 'guesser 15 %', 300],
+  ];
+  const ratios = { quick: [], slow: [] };
+  let seed = 7001;
+  for (const [kind, model, n] of cases) {
+    for (let k = 0; k < 3; k++, seed++) {
+      const learner = makeLearner(bank, model, n, seed);
+      const { state, estimate } = kind === 'quick' ? simQuick(bank, learner, seed) : simSlow(bank, learner, seed);
+      const what = `${kind} ${model} ${n} (seed ${seed})`;
+      const [min, max] = kind === 'quick' ? [QUICK_MIN, QUICK_LENGTH] : [SLOW_MIN, SLOW_LENGTH];
+      assert.ok(state.done && state.answers.length >= min && state.answers.length <= max, `${what}: ${state.answers.length} items`);
+      assert.equal(estimate.asked, state.answers.length);
+      assert.equal(new Set(state.answers.map((a) => a.word)).size, state.answers.length, `${what}: a word came twice`);
+      if (kind === 'slow') {
+        const shown = state.items.flatMap((it) => it.choices);
+        assert.equal(new Set(shown).size, shown.length, `${what}: a meaning was shown twice`);
+      }
+      if (model !== 'logistic s=1.5') ratios[kind].push(estimate.words / learner.truth);
+    }
+  }
+  // Items further from the learner's edge must not cost the estimate: over
+  // these learners (a gradual learner of a hundred words is too noisy to
+  // count here) the median stays within 10 % of the truth.
+  for (const kind of ['quick', 'slow']) {
+    const m = median(ratios[kind]);
+    assert.ok(Math.abs(m - 1) <= 0.1, `${kind}: median estimate / truth ${m.toFixed(3)}`);
+  }
 });
 
 test('study list: missed words from the commonest to a little above the estimate, the rare tail on request', () => {

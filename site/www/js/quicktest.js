@@ -3,14 +3,15 @@
 
 import { QUICK_LENGTH, answerQuick, estimateQuick, newQuickState, nextQuickItem, studySelection } from './vocab.js';
 import { addResult } from './history.js';
+import { VOCAB_KEYS } from './vocab-keys.js';
 import { renderOffer } from './offer.js';
 import {
   askedLine, bandChart, cautionNote, dateText, el, estimateLine, levelsBlock, loadBank, offerSlot, onKeys, prepareSoon, probeSpeech,
   setState, speechButton, speechWorks, store, studyBlock,
 } from './vocab-page.js';
 
-const PROGRESS = 'qcy.vocab.quick.progress';
-const LAST = 'qcy.vocab.quick.last';
+const PROGRESS = VOCAB_KEYS.quick.progress;
+const LAST = VOCAB_KEYS.quick.last;
 
 const $ = (id) => document.getElementById(id);
 let bank = null;

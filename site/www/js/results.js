@@ -4,11 +4,14 @@
 
 import { loadResults } from './history.js';
 import { readJSON } from './lib/storage.js';
+import { VOCAB_KEYS, migrateVocabKeys } from './vocab-keys.js';
 
-const LAST = { quick: 'qcy.vocab.quick.last', slow: 'qcy.vocab.slow.last' };
+const LAST = { quick: VOCAB_KEYS.quick.last, slow: VOCAB_KEYS.slow.last };
 
-// [{test, date, estimate, lo, hi}], oldest first.
+// [{test, date, estimate, lo, hi}], oldest first. A last result an earlier
+// version kept under its old key is moved first, so it counts too.
 export function allResults(storage) {
+  migrateVocabKeys(storage);
   let results = [];
   try {
     results = storage ? loadResults(storage) : [];

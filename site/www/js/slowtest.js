@@ -3,14 +3,15 @@
 
 import { SLOW_LENGTH, answerSlow, estimateSlow, newSlowState, nextSlowItem, studySelection } from './vocab.js';
 import { addResult } from './history.js';
+import { VOCAB_KEYS } from './vocab-keys.js';
 import { renderOffer } from './offer.js';
 import {
   askedLine, bandChart, cautionNote, dateText, el, estimateLine, levelsBlock, loadBank, offerSlot, onKeys, prepareSoon, probeSpeech,
   setState, speak, speechButton, speechWorks, store, studyBlock,
 } from './vocab-page.js';
 
-const PROGRESS = 'qcy.vocab.slow.progress';
-const LAST = 'qcy.vocab.slow.last';
+const PROGRESS = VOCAB_KEYS.slow.progress;
+const LAST = VOCAB_KEYS.slow.last;
 
 const $ = (id) => document.getElementById(id);
 let bank = null;

@@ -5,7 +5,8 @@ import { el, svg } from './lib/dom.js';
 import { afterFirstPaint } from './lib/later.js';
 import { loadWordData } from './worddata.js';
 import { pageStorage, readJSON, removeKey, writeJSON } from './lib/storage.js';
-import { buildBank, formatWords, levelText, prepareModel } from './vocab.js';
+import { buildBank, formatWords, levelText, modelSteps } from './vocab.js';
+import { migrateVocabKeys } from './vocab-keys.js';
 
 export { el };
 
@@ -26,19 +27,27 @@ export async function loadBank() {
   return bank;
 }
 
-// Works out the model's tables once the page has been drawn, so that the
-// first answers take no longer than the rest, without holding back the
-// page itself.
+// The model's tables and the engine's first runs of its steps take over a
+// hundred milliseconds: they wait until the page has been drawn and then go
+// in short steps, a few milliseconds each (the first run of some, while the
+// engine compiles it, a few tens), so a click or key in between is not held
+// up for long. A learner quicker than that gets what the answer needs
+// worked out on the spot.
 export function prepareSoon(bank) {
-  const prepare = () => {
-    prepareModel(bank);
-    performance.mark('model prepared');
+  const steps = modelSteps(bank);
+  const run = () => {
+    const start = performance.now();
+    while (steps.length && performance.now() - start < 4) steps.shift()();
+    if (steps.length) setTimeout(run, 0);
+    else performance.mark('model prepared');
   };
-  afterFirstPaint(prepare);
+  afterFirstPaint(run);
 }
 
 // Storage can be missing or full (private windows); a test still runs, it
-// just does not survive a reload then.
+// just does not survive a reload then. What an earlier version kept under
+// its old keys is moved before the page first reads.
+migrateVocabKeys(pageStorage());
 export const store = {
   get: (key) => readJSON(pageStorage(), key),
   set: (key, value) => { writeJSON(pageStorage(), key, value); },

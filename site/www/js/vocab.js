@@ -138,6 +138,20 @@ for (let i = 0; i < LOG_T.length; i++) {
 
 const know = (logRank, c) => 1 / (1 + Math.exp(curveS[c] * (logRank - curveLogT[c])));
 
+// The tables need k for thousands of ranks on every curve. Written as
+// k = 1 / (1 + r^s · T^−s), the powers of the ranks are worked out once per
+// slope (here) and those of T once per curve (`tPower`), so an entry costs a
+// multiplication and a division instead of an exponential: the same
+// numbers to the last digits or so, and even the cliff's r^40 stays far
+// inside a double's range on this list.
+function rankPowers(logRanks) {
+  const n = logRanks.length;
+  const out = new Float64Array(SLOPES.length * n);
+  for (let j = 0; j < SLOPES.length; j++) for (let p = 0; p < n; p++) out[j * n + p] = Math.exp(SLOPES[j] * logRanks[p]);
+  return out;
+}
+const tPower = (c) => Math.exp(-curveS[c] * curveLogT[c]);
+
 // Habits, each with a prior that expects the honest, careful learner most.
 const BIASES = [0, 0.02, 0.05, 0.1, 0.15, 0.22, 0.32, 0.5, 1];
 const CAUTIONS = [0, 0.06, 0.15, 0.3];
@@ -194,27 +208,51 @@ function slowLikelihoods(answer, q, hs, ms, out) {
 // first 2 000 ranks, then in runs of 0.25 % of the rank taken at their
 // middle (k changes by far less than that within a run).
 function curveTables(bank) {
-  if (bank.tables) return bank.tables;
+  if (!bank.tables) advanceTables(bank, SLOPES.length);
+  return bank.tables;
+}
+
+// Works on the tables for up to `slopes` more slopes of the grid (each a
+// few milliseconds), so that a page can spread the work out; the tables are
+// there once every slope is done.
+function advanceTables(bank, slopes) {
+  if (bank.tables) return;
   const nb = bank.bands.length;
-  const bandSums = new Float64Array(CURVES * nb);
-  const points = [];
-  for (const b of bank.bands) {
-    let r = b.lo;
-    while (r <= b.hi) {
-      const width = r <= 2000 ? 1 : Math.min(b.hi - r + 1, Math.max(1, Math.floor(r / 400)));
-      points.push({ band: b.index, logR: Math.log(r + (width - 1) / 2), width });
-      r += width;
+  if (!bank.tableWork) {
+    const logR = [];
+    const width = [];
+    const band = [];
+    // Ranks one by one up to 2 000, then in runs of 0.25 % of the rank.
+    for (const b of bank.bands) {
+      let r = b.lo;
+      while (r <= b.hi) {
+        const w = r <= 2000 ? 1 : Math.min(b.hi - r + 1, Math.max(1, Math.floor(r / 400)));
+        logR.push(Math.log(r + (w - 1) / 2));
+        width.push(w);
+        band.push(b.index);
+        r += w;
+      }
+    }
+    bank.tableWork = { width, band, rs: rankPowers(logR), n: logR.length, slope: 0, bandSums: new Float64Array(CURVES * nb) };
+  }
+  const { width, band, rs, n, bandSums } = bank.tableWork;
+  for (let left = slopes; left > 0 && bank.tableWork.slope < SLOPES.length; left--) {
+    const j = bank.tableWork.slope++;
+    const base = j * n;
+    for (let i = 0; i < LOG_T.length; i++) {
+      const c = i * SLOPES.length + j;
+      const tPow = tPower(c);
+      const row = c * nb;
+      for (let p = 0; p < n; p++) bandSums[row + band[p]] += width[p] / (1 + rs[base + p] * tPow);
     }
   }
-  for (let c = 0; c < CURVES; c++) {
-    for (const p of points) bandSums[c * nb + p.band] += p.width * know(p.logR, c);
-  }
+  if (bank.tableWork.slope < SLOPES.length) return;
   const size = new Float64Array(CURVES);
   for (let c = 0; c < CURVES; c++) for (let b = 0; b < nb; b++) size[c] += bandSums[c * nb + b];
   // Curves in order of size, for quantiles without sorting each time.
   const order = Array.from(size.keys()).sort((a, b) => size[a] - size[b]);
   bank.tables = { bandSums, size, order };
-  return bank.tables;
+  bank.tableWork = null;
 }
 
 // The posterior of one test: weights over curves × habits, multiplied by
@@ -228,7 +266,11 @@ class Posterior {
     this.hs = Float64Array.from(this.combos, (c) => c.h);
     this.ms = Float64Array.from(this.combos, (c) => c.m);
     this.w = new Float64Array(CURVES * nc);
-    for (let c = 0; c < CURVES; c++) for (let h = 0; h < nc; h++) this.w[c * nc + h] = Math.exp(curvePrior[c] + this.combos[h].prior);
+    const habitPrior = this.combos.map((h) => Math.exp(h.prior));
+    for (let c = 0; c < CURVES; c++) {
+      const p = Math.exp(curvePrior[c]);
+      for (let h = 0; h < nc; h++) this.w[c * nc + h] = p * habitPrior[h];
+    }
     this.normalise();
     this.count = 0;
     this.row = new Float64Array(nc);
@@ -396,27 +438,48 @@ let candKnow = null;
 
 function candidateTable() {
   if (!candKnow) {
-    candKnow = new Float64Array(CAND_X.length * CURVES);
-    CAND_X.forEach((x, i) => { for (let c = 0; c < CURVES; c++) candKnow[i * CURVES + c] = know(x, c); });
+    const table = new Float64Array(CAND_X.length * CURVES);
+    const n = CAND_X.length;
+    const rs = rankPowers(CAND_X);
+    for (let c = 0; c < CURVES; c++) {
+      const tPow = tPower(c);
+      const base = (c % SLOPES.length) * n;
+      for (let i = 0; i < n; i++) table[i * CURVES + c] = 1 / (1 + rs[base + i] * tPow);
+    }
+    candKnow = table;
   }
   return candKnow;
 }
 
-// Works out the tables of the model once, while the page loads, and runs
-// its steps on a few made-up answers so that the script engine has compiled
-// them: the learner's first answers then take no longer than the rest.
-export function prepareModel(bank) {
-  curveTables(bank);
-  candidateTable();
+// The model's tables and a few made-up answers through its steps, so that
+// the script engine has compiled them and the learner's first answers take
+// no longer than the rest: as a list of short steps (a few milliseconds
+// each), which a page runs between frames once it is drawn. Nothing
+// depends on their having run: an answer that comes first works out what it
+// needs on the spot, with the same numbers.
+export function modelSteps(bank) {
+  const steps = SLOPES.map(() => () => advanceTables(bank, 1));
+  steps.push(candidateTable);
   const random = makeRandom(1);
   for (const kind of ['quick', 'slow']) {
-    const post = new Posterior(kind);
+    let post = null;
+    let rank = 0;
+    steps.push(() => { post = new Posterior(kind); });
     for (let i = 0; i < 12; i++) {
-      const rank = Math.round(nextRank(bank, post, random));
-      post.add(kind === 'quick' ? { real: i % 3 !== 0, rank, yes: i % 2 === 0 } : { rank, right: i % 2 === 0, choice: null });
-      summary(bank, post);
+      // A learner's answer in its parts: their first runs take the longest.
+      steps.push(
+        () => { rank = Math.round(nextRank(bank, post, random)); },
+        () => { post.add(kind === 'quick' ? { real: i % 3 !== 0, rank, yes: i % 2 === 0 } : { rank, right: i % 2 === 0, choice: null }); },
+        () => { summary(bank, post); },
+      );
     }
   }
+  return steps;
+}
+
+// All of it at once (for benchmarks and tools).
+export function prepareModel(bank) {
+  for (const step of modelSteps(bank)) step();
 }
 
 function nextRank(bank, post, random) {
@@ -691,12 +754,18 @@ export function nextSlowItem(bank, state) {
   const asked = new Set(state.items.map((it) => it.word));
   const usedMeanings = new Set(state.items.flatMap((it) => it.choices));
   const post = posteriorOf(state);
+  // A word whose meaning was already offered as a wrong choice cannot be
+  // asked any more; it is passed over where the nearest askable word is
+  // looked for, so the search goes on outwards instead of spending its
+  // tries on spent words (near the top of the list, where each item uses
+  // up three neighbours as wrong choices, that used to end a test for a
+  // learner of a few hundred words well before its minimum).
+  const spent = (x) => asked.has(x.word) || usedMeanings.has(x.meanings[0]);
   for (let tries = 0; tries < 20; tries++) {
-    const it = chooseItem(bank, post, state, random, (x) => asked.has(x.word));
+    const it = chooseItem(bank, post, state, random, spent);
     if (!it) break;
     asked.add(it.word);
     const answer = it.meanings[0];
-    if (usedMeanings.has(answer)) continue;
     const wrong = distractorsFor(bank, it, random, usedMeanings);
     if (wrong.length < 3) continue;
     const item = { word: it.word, rank: it.rank, ipa: it.ipa, answer, choices: shuffle([answer, ...wrong], random) };
