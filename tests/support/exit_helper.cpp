@@ -13,7 +13,7 @@
 #include "about/U_AB.h"
 #include "chrome/U_Top_Frame.h"
 #include "platform/Application.h"
-#include "platform/WebBrowser.h"
+#include "services/WebBrowser.h"
 #include "shell/U_Main.h"
 #include "shell/U_Menu.h"
 
