@@ -333,6 +333,24 @@ void TestReview::scheduledAfterRestart()
         QVERIFY2(is.value(QLatin1String("reps")).toInt() > was.value(QLatin1String("reps")).toInt(), qPrintable(it.key()));
         QVERIFY2(is.value(QLatin1String("scheduled")).toInt() > was.value(QLatin1String("scheduled")).toInt(), qPrintable(it.key()));
     }
+
+    // The page shows its first card from the book's summary before it has
+    // read the book; a summary out of date (here: a word due that the book
+    // does not have) gives way to the book, and is written again from it.
+    run(QStringLiteral(
+        "(() => { const now = Date.now();"
+        " const card = [now - 60000, 3, 5, 1, 2, 1, 0, 2, 0, now - 86400000];"
+        " localStorage.setItem('qcy.v1.book.summary', JSON.stringify({ v: 1, at: now - 1000, size: 1, fresh: 0, review: [now - 60000],"
+        "  learning: [], firsts: [], next: [['ghostword', 'dict', now - 86400000, 0, now - 86400000, card], null, null] }));"
+        " document.documentElement.dataset.state = 'leaving'; })()"));
+    view()->setUrl(QUrl(childSite() + QStringLiteral("review/")));
+    STEP(waitForPage(QStringLiteral("review/")));
+    QVERIFY(run(QStringLiteral("document.documentElement.dataset.marks")).toString().contains(QStringLiteral("glance")));
+    QTRY_COMPARE_WITH_TIMEOUT(run(QStringLiteral("document.documentElement.dataset.book")).toString(), QStringLiteral("ready"), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(run(QStringLiteral("document.documentElement.dataset.card")).toString(), QStringLiteral("summary"), 15000);
+    QCOMPARE(run(QStringLiteral("document.documentElement.dataset.due")).toString(), QStringLiteral("0"));
+    QCOMPARE(run(QStringLiteral("window.review.snapshot().book")).toInt(), after.size());
+    QVERIFY(!run(QStringLiteral("localStorage.getItem('qcy.v1.book.summary')")).toString().contains(QStringLiteral("ghostword")));
     Fixture::destroyWindows();
 }
 

@@ -1,11 +1,14 @@
 // The review page with a big word book, in Qt WebEngine, the engine the
 // program shows the site in:
-//   qcy_bench_review BASE_URL [ENTRIES] [LOADS]
+//   qcy_bench_review BASE_URL [ENTRIES] [LOADS] [settled]
 // Fills the page's storage with ENTRIES words (default 20 000: every word
 // of the data, then made-up ones; a third new, a third being learnt, a
 // third in review with due dates spread over two months, some known),
 // loads review/ LOADS times (default 7) and prints, for each, the ms from
-// navigation to <html data-state="ready"> as the page measured it; then
+// navigation to <html data-state="ready"> as the page measured it (each load
+// starts as soon as the one before is ready, or, given `settled`, once the
+// page before has its word data in and its main thread has gone idle: a
+// learner coming from a page at rest, not from one still loading); then
 // times finding today's due cards (todaysWork over the whole book) in the
 // page, 200 times, and opening the book from storage, 20 times.
 #include <QApplication>
@@ -75,10 +78,11 @@ const char *kLookup = R"((async () => {
 class Bench : public QObject
 {
 public:
-    Bench(const QUrl &page, int entries, int loads)
+    Bench(const QUrl &page, int entries, int loads, bool settled)
         : m_page(page)
         , m_entries(entries)
         , m_loads(loads)
+        , m_settled(settled)
         , m_view(&m_profile)
     {
         connect(&m_view, &QWebEnginePage::loadFinished, this, [this](bool ok) {
@@ -144,7 +148,14 @@ private:
                             o.value(QLatin1String("at")).toDouble(), o.value(QLatin1String("script")).toDouble(), qPrintable(o.value(QLatin1String("marks")).toString()));
                 m_ready.push_back(o.value(QLatin1String("at")).toDouble());
                 ++m_done;
-                load();
+                if (!m_settled) {
+                    load();
+                    return;
+                }
+                waitFor(QStringLiteral("document.documentElement.dataset.words === 'ready'"), [this] {
+                    m_view.runJavaScript(QStringLiteral("window.benchIdle = false; requestIdleCallback(() => { window.benchIdle = true; });"));
+                    waitFor(QStringLiteral("window.benchIdle"), [this] { load(); });
+                });
             });
         }
     }
@@ -174,6 +185,7 @@ private:
     QUrl m_page;
     int m_entries;
     int m_loads;
+    bool m_settled;
     int m_done = 0;
     std::vector<double> m_ready;
     QWebEngineProfile m_profile; // off the record: nothing kept
@@ -186,11 +198,12 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: qcy_bench_review BASE_URL [ENTRIES] [LOADS]\n");
+        std::fprintf(stderr, "usage: qcy_bench_review BASE_URL [ENTRIES] [LOADS] [settled]\n");
         return 2;
     }
     const QUrl page = QUrl(QString::fromLocal8Bit(argv[1])).resolved(QUrl(QStringLiteral("review/")));
-    Bench bench(page, argc > 2 ? atoi(argv[2]) : 20000, argc > 3 ? std::max(2, atoi(argv[3])) : 7);
+    Bench bench(page, argc > 2 ? atoi(argv[2]) : 20000, argc > 3 ? std::max(2, atoi(argv[3])) : 7,
+                argc > 4 && QByteArray(argv[4]) == "settled");
     bench.start();
     return app.exec();
 }

@@ -6,9 +6,10 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
 import {
-  BOOK_VERSION, bucketKey, bucketOf, BUCKETS, formatBucket, loadLog, loadSettings, logReview, META_KEY, OLD_GAME_KEY, openBook,
-  saveSettings, watchBook,
+  BOOK_VERSION, bucketKey, bucketOf, BUCKETS, checkSummary, formatBucket, loadLog, loadSettings, logReview, META_KEY, OLD_GAME_KEY,
+  openBook, readSummary, saveSettings, SUMMARY_KEY, summaryWork, watchBook, writeSummary,
 } from '../../site/www/js/wordbook.js';
+import { State, todaysWork } from '../../site/www/js/scheduler.js';
 import { brokenStorage, MemoryStorage } from './support/memory-storage.mjs';
 
 const T0 = Date.UTC(2026, 11, 12, 8);
@@ -188,4 +189,125 @@ test('review log and daily limit are kept beside the book', () => {
   }
   saveSettings(storage, { dailyNew: 40 });
   assert.equal(loadSettings(storage).dailyNew, 40);
+});
+
+// ---- the summary the review page's first card comes from ----
+
+const H = 3600000;
+const D = 24 * H;
+const card = (due, state, reps = 1) => ({ due, stability: 3, difficulty: 5, elapsed: 1, scheduled: 2, reps, lapses: 0, state, steps: 0, last: due - D });
+// A book of n words: new ones, cards being learnt and cards in review due
+// from two weeks ago to two weeks ahead, some known, some first reviewed today.
+const mixedBook = (n, seed) => Array.from({ length: n }, (_, i) => {
+  const k = (i * 7919 + seed * 104729) % 997;
+  const word = `w${seed}x${i}`;
+  if (k % 4 === 0) return entry(word, { added: T0 - k * 60000, source: 'dict' });
+  const state = k % 4 === 1 ? State.Learning : State.Review;
+  const due = T0 + ((k * 3301) % (28 * D)) - 14 * D + (k % 7) * 60000;
+  return entry(word, { card: card(due, state), known: k % 13 === 0, first: k % 5 === 0 ? T0 - (k % 3) * H : T0 - 10 * D });
+});
+
+// What the page shows first: the counts and the head of today's work.
+const expected = (entries, now, dailyNew) => {
+  const w = todaysWork(entries, now, dailyNew);
+  const head = w.due[0] || w.fresh[0] || null;
+  return { size: entries.length, due: w.due.length, fresh: w.fresh.length, first: head ? head.word : null };
+};
+const glance = (storage, now, dailyNew) => {
+  const s = summaryWork(readSummary(storage, now), now, dailyNew);
+  return s && { size: s.size, due: s.due, fresh: s.fresh, first: s.first ? s.first.word : null };
+};
+
+test('the summary gives the counts and first card today\'s work gives, at any later time', async () => {
+  const books = [
+    ['empty', []],
+    ['new words only', [entry('b', { added: T0 + 1 }), entry('a', { added: T0 + 1 }), entry('c', { added: T0 - 5 })]],
+    ['one learning card due soon', [entry('soon', { card: card(T0 + 10 * 60000, State.Learning), first: T0 })]],
+    ['review card due tonight before a learning card due later', [
+      entry('tonight', { card: card(T0 + 6 * H, State.Review), first: T0 - 9 * D }),
+      entry('learning', { card: card(T0 + 30 * 60000, State.Learning), first: T0 })]],
+    ['all known', [entry('k', { known: true, card: card(T0 - D, State.Review) }), entry('j', { known: true })]],
+    ['a mixed book of 300', mixedBook(300, 1)],
+    ['a mixed book of 2000', mixedBook(2000, 2)],
+  ];
+  const times = [0, 1, 15 * 60000, 5 * H, 21 * H, D, 3 * D + 2 * H, 30 * D];
+  for (const [name, entries] of books) {
+    const storage = new MemoryStorage(storedBook(entries));
+    const book = openBook(storage, T0);
+    writeSummary(storage, book, T0);
+    for (const dt of times) {
+      for (const dailyNew of [0, 3, 20]) {
+        assert.deepEqual(glance(storage, T0 + dt, dailyNew), expected(book.entries(), T0 + dt, dailyNew), `${name}, +${dt} ms, ${dailyNew} new a day`);
+      }
+    }
+    // Nothing is taken from a summary made after the time asked about.
+    assert.equal(glance(storage, T0 - 1, 20), null, name);
+  }
+});
+
+test('every change to the book keeps the summary true', async () => {
+  const storage = new MemoryStorage(storedBook(mixedBook(200, 3)));
+  const book = openBook(storage, T0);
+  const steps = [
+    ['add', () => book.add('zebra', 'dict', T0 - D)],
+    ['add a list', () => book.addAll(['yak', 'xylophone', 'wren'], 'plan', T0 - 2 * D)],
+    ['review the first card', () => {
+      const first = todaysWork(book.entries(), T0, 20).due[0];
+      book.setCard(first.word, card(T0 + 5 * D, State.Review, 2), T0);
+    }],
+    ['mark known', () => book.markKnown('zebra')],
+    ['remove', () => book.remove('yak')],
+    ['remove a due card', () => book.remove(todaysWork(book.entries(), T0, 20).due[0].word)],
+  ];
+  for (const [name, change] of steps) {
+    change();
+    await Promise.resolve();
+    // Written as the change was made, at the clock's time.
+    const now = Date.now();
+    assert.ok(checkSummary(book, now), `${name}: the stored summary is the book's`);
+    assert.deepEqual(glance(storage, now, 20), expected(book.entries(), now, 20), name);
+  }
+});
+
+test('a stale, corrupt or missing summary is never taken over the book', () => {
+  const entries = mixedBook(300, 4);
+  const stale = (storage) => {
+    // Another summary: the one of a book without its first due card.
+    const book = openBook(storage, T0);
+    const first = todaysWork(book.entries(), T0, 20).due[0].word;
+    const other = openBook(new MemoryStorage(storedBook(entries.filter((e) => e.word !== first))), T0);
+    writeSummary(storage, other, T0);
+  };
+  const cases = [
+    // [name, what is done to the stored summary, whether readSummary still takes it]
+    ['missing', (s) => s.removeItem(SUMMARY_KEY), false],
+    ['not JSON', (s) => s.setItem(SUMMARY_KEY, '{"v":1,"at":'), false],
+    ['another version', (s) => s.setItem(SUMMARY_KEY, s.getItem(SUMMARY_KEY).replace('"v":1', '"v":7')), false],
+    ['due times out of order', (s) => {
+      const v = JSON.parse(s.getItem(SUMMARY_KEY));
+      v.review.reverse();
+      s.setItem(SUMMARY_KEY, JSON.stringify(v));
+    }, false],
+    ['a due time that is no number', (s) => s.setItem(SUMMARY_KEY, s.getItem(SUMMARY_KEY).replace(/"review":\[\d+/, '"review":["x"')), false],
+    ['next card not the earliest due', (s) => {
+      const v = JSON.parse(s.getItem(SUMMARY_KEY));
+      v.next[0][5][0] += 1;
+      s.setItem(SUMMARY_KEY, JSON.stringify(v));
+    }, false],
+    ['from the future', (s) => s.setItem(SUMMARY_KEY, s.getItem(SUMMARY_KEY).replace(/"at":\d+/, `"at":${T0 + D}`)), false],
+    ['stale but whole', stale, true],
+  ];
+  for (const [name, spoil, readable] of cases) {
+    const storage = new MemoryStorage(storedBook(entries));
+    const book = openBook(storage, T0);
+    writeSummary(storage, book, T0);
+    spoil(storage);
+    assert.equal(readSummary(storage, T0) !== null, readable, `${name}: read`);
+    // The page reads the book and puts the summary right.
+    assert.equal(checkSummary(openBook(storage, T0), T0), false, `${name}: found wrong`);
+    assert.ok(checkSummary(openBook(storage, T0), T0), `${name}: written again`);
+    assert.deepEqual(glance(storage, T0, 20), expected(book.entries(), T0, 20), name);
+    // The book itself lost nothing.
+    assert.deepEqual(words(openBook(storage, T0)), words(book), name);
+  }
 });

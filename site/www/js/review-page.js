@@ -4,16 +4,19 @@
 
 import { loadWordData, meaningsWithPos, readDetails, readWords } from './worddata.js';
 import { el } from './lib/dom.js';
+import { afterFirstPaint } from './lib/later.js';
 import { makeRandom, randomSeed } from './lib/random.js';
 import { pageStorage } from './lib/storage.js';
 import { listenChoices, meaningChoices, newSession, quizKind, recordAnswer, recordQuiz } from './review.js';
 import { GRADES, preview, review, State, studyDay, todaysWork, wordState } from './scheduler.js';
-import { loadSettings, logReview, openPageBook, saveSettings, SOURCES, watchBook } from './wordbook.js';
+import { loadSettings, logReview, openPageBook, readSummary, saveSettings, SOURCES, summaryWork, watchBook } from './wordbook.js';
 
 const $ = (id) => document.getElementById(id);
 const storage = pageStorage();
 const rng = makeRandom(randomSeed());
 
+// The whole book, read once the first card is on screen (a big one takes a
+// while); until then the card comes from the book's summary.
 let book = null;
 // The word data: the first card is shown from the book alone, and its
 // pronunciation, meanings and quizzes follow once this has come.
@@ -81,7 +84,7 @@ function startSession(work = todaysWork(book.entries(), Date.now(), loadSettings
 
 function sessionBar() {
   if (!session || !session.total) { $('session-bar').replaceChildren(); return; }
-  const left = session.queue.length;
+  const left = session.left ?? session.queue.length;
   const share = Math.min(1, session.done / Math.max(1, session.done + left));
   $('session-bar').replaceChildren(
     el('span', {}, `已复习 ${session.done}`),
@@ -93,21 +96,26 @@ function nextCard() {
   sessionBar();
   // A word removed or marked known in another page meanwhile is skipped.
   while (session.queue.length) {
-    const word = session.queue[0];
-    const entry = book.get(word);
-    const w = words ? words.byWord.get(word) : { word, ipa: '', meanings: [], pos: [] };
-    if (entry && !entry.known && w) {
-      const kind = words ? quizKind(entry, rng, !speechBroken) : null;
-      current = { word, entry, w, kind, phase: kind ? 'quiz' : 'question', shownAt: performance.now(), quiz: null };
-      if (kind) current.quiz = kind === 'listen' ? listenChoices(words, w, rng) : meaningChoices(words, w, rng);
-      if (current.quiz && current.quiz.choices.length < 4) { current.kind = null; current.phase = 'question'; }
-      drawCard();
-      return;
-    }
+    if (showEntry(book.get(session.queue[0]))) return;
     session.queue.shift();
   }
   current = null;
   drawSummary();
+}
+
+// Draws the entry's card; false when it is not one to ask (gone, known, or
+// a word the data does not have).
+function showEntry(entry) {
+  if (!entry || entry.known) return false;
+  const { word } = entry;
+  const w = words ? words.byWord.get(word) : { word, ipa: '', meanings: [], pos: [] };
+  if (!w) return false;
+  const kind = words ? quizKind(entry, rng, !speechBroken) : null;
+  current = { word, entry, w, kind, phase: kind ? 'quiz' : 'question', shownAt: performance.now(), quiz: null };
+  if (kind) current.quiz = kind === 'listen' ? listenChoices(words, w, rng) : meaningChoices(words, w, rng);
+  if (current.quiz && current.quiz.choices.length < 4) { current.kind = null; current.phase = 'question'; }
+  drawCard();
+  return true;
 }
 
 function wordHead(showWord = true) {
@@ -212,6 +220,13 @@ function choose(choice) {
 
 function answer(grade) {
   if (!current || (current.phase !== 'answer' && current.phase !== 'feedback')) return;
+  if (!book) {
+    // Answered before the book was read: the grade counts only if the
+    // card shown is still the first of the real work.
+    const asked = current;
+    openFullBook();
+    if (current !== asked) return;
+  }
   const now = Date.now();
   const entry = book.fresh(current.word);
   if (entry) {
@@ -361,22 +376,32 @@ function drawBook() {
 // ---- views ----
 
 function updateCounts(work = todaysWork(book.entries(), Date.now(), loadSettings(storage).dailyNew)) {
-  const n = work.due.length + work.fresh.length;
+  showCounts(work.due.length + work.fresh.length, book.size);
+}
+
+function showCounts(n, size) {
   $('today-count').textContent = String(n);
   $('today-count').hidden = n === 0;
-  $('book-size').textContent = String(book.size);
+  $('book-size').textContent = String(size);
   document.documentElement.dataset.due = String(n);
 }
 
 const VIEWS = ['review', 'book', 'progress'];
 
-function showView(work) {
-  const name = VIEWS.includes(location.hash.slice(1)) ? location.hash.slice(1) : 'review';
+const viewName = () => (VIEWS.includes(location.hash.slice(1)) ? location.hash.slice(1) : 'review');
+
+function showTabs(name) {
   for (const v of VIEWS) {
     $(`view-${v}`).hidden = v !== name;
     $(`tab-${v}`).setAttribute('aria-selected', String(v === name));
   }
   document.documentElement.dataset.view = name;
+}
+
+function showView(work) {
+  ensureBook();
+  const name = viewName();
+  showTabs(name);
   if (name === 'book') drawBook();
   if (name === 'progress') {
     import('./progress-view.js').then(({ renderProgress }) => renderProgress($('view-progress'), { book, storage }));
@@ -404,9 +429,63 @@ function onKey(ev) {
   if (handled) ev.preventDefault();
 }
 
+// The first card and the counts from the book's summary, before the book
+// is read.
+function showGlance(seen) {
+  showTabs('review');
+  showCounts(seen.due + seen.fresh, seen.size);
+  session = newSession({ due: [seen.first], fresh: [] });
+  session.total = seen.due + seen.fresh;
+  session.left = session.total;
+  sessionBar();
+  showEntry(seen.first);
+}
+
+function onBookChange() {
+  updateCounts();
+  if (document.documentElement.dataset.view === 'book') drawBook();
+  // Words added to an empty book (from the plan offered there) start
+  // the day's reviews at once, once the whole batch is in.
+  if (document.documentElement.dataset.card === 'empty' && book.size && !startPending) {
+    startPending = true;
+    setTimeout(() => {
+      startPending = false;
+      if (document.documentElement.dataset.card === 'empty' && document.documentElement.dataset.view === 'review') startSession();
+    });
+  }
+}
+
+// Reads the whole book; the real work then takes over from the summary's
+// glance: the card on screen stays when it is the real first card, as the
+// book has it, and is replaced when the summary was out of date.
+function openFullBook() {
+  if (book) return;
+  book = openPageBook();
+  const work = todaysWork(book.entries(), Date.now(), loadSettings(storage).dailyNew);
+  updateCounts(work);
+  watchBook(book, onBookChange);
+  document.documentElement.dataset.book = 'ready';
+  if (!session) return;
+  const shown = current;
+  session = newSession(work);
+  session.total = session.queue.length;
+  const entry = shown && book.get(shown.word);
+  if (shown && session.queue[0] === shown.word && JSON.stringify(entry) === JSON.stringify(shown.entry)) {
+    shown.entry = entry;
+    sessionBar();
+  } else if (document.documentElement.dataset.view === 'review') {
+    nextCard();
+  }
+}
+
+function ensureBook() {
+  if (!book) openFullBook();
+}
+
 // ---- the page's read-only state, for the program's tests ----
 
 function snapshot() {
+  ensureBook();
   return {
     view: document.documentElement.dataset.view || '',
     book: book ? book.size : 0,
@@ -428,27 +507,22 @@ function main() {
     if (!data) throw new Error('words.json');
     words = readWords(data);
   });
-  book = openPageBook();
-  mark('open');
   $('status').hidden = true;
-  const work = todaysWork(book.entries(), Date.now(), loadSettings(storage).dailyNew);
-  updateCounts(work);
-  watchBook(book, () => {
-    updateCounts();
-    if (document.documentElement.dataset.view === 'book') drawBook();
-    // Words added to an empty book (from the plan offered there) start
-    // the day's reviews at once, once the whole batch is in.
-    if (document.documentElement.dataset.card === 'empty' && book.size && !startPending) {
-      startPending = true;
-      setTimeout(() => {
-        startPending = false;
-        if (document.documentElement.dataset.card === 'empty' && document.documentElement.dataset.view === 'review') startSession();
-      });
-    }
-  });
   window.addEventListener('hashchange', () => showView());
   document.addEventListener('keydown', onKey);
-  showView(work);
+  // Today's first card from the book's summary when it can tell, the book
+  // read right after it is on screen; else the book now.
+  const now = Date.now();
+  const seen = viewName() === 'review' ? summaryWork(readSummary(storage, now), now, loadSettings(storage).dailyNew) : null;
+  if (seen && seen.first) {
+    showGlance(seen);
+    mark('glance');
+    afterFirstPaint(openFullBook);
+  } else {
+    openFullBook();
+    mark('open');
+    showView();
+  }
   mark('view');
   document.documentElement.dataset.marks = T.join(' ');
   setState('ready');
@@ -457,6 +531,7 @@ function main() {
   document.documentElement.dataset.readyMs = (performance.now() - started).toFixed(1);
 
   wordsReady.then(() => {
+    ensureBook();
     // The card on screen gets its pronunciation; a word the data does not
     // have is passed over.
     if (current && !words.byWord.get(current.word)) {

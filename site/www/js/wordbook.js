@@ -16,12 +16,17 @@
 // ms, `known` is set when the learner marks the word as known, and `card`
 // is the review state the scheduler keeps (null until the first review).
 
-import { pageStorage, PREFIX, readJSON, readText, writeJSON } from './lib/storage.js';
+import { dayEnd, dayStart, LEARN_AHEAD_MS, State } from './scheduler.js';
+import { pageStorage, PREFIX, readJSON, readText, removeKey, writeJSON } from './lib/storage.js';
 
 export const BOOK_PREFIX = `${PREFIX}book.`;
 export const META_KEY = `${PREFIX}book`;
 export const LOG_KEY = `${BOOK_PREFIX}log`;
 export const SETTINGS_KEY = `${BOOK_PREFIX}settings`;
+// A glance at the book (its size, when its cards fall due, the next word of
+// each kind), rewritten after every change: the review page shows its first
+// card from this without reading the whole book (bookSummary below).
+export const SUMMARY_KEY = `${BOOK_PREFIX}summary`;
 const BUCKET_PREFIX = `${BOOK_PREFIX}b.`;
 export const BUCKETS = 64;
 export const BOOK_VERSION = 1;
@@ -153,6 +158,9 @@ let pageBook = null;
 export function openPageBook() {
   if (!pageBook) {
     pageBook = openBook(pageStorage());
+    // The glance a page may have shown is put right here, once the real
+    // book is read.
+    checkSummary(pageBook);
     // Kept up to date for every part that reads it, watching or not.
     if (typeof globalThis.addEventListener === 'function') watchBook(pageBook);
   }
@@ -222,7 +230,20 @@ export class WordBook {
       /* full or refused: kept in this page only */
     }
     this.announce(key, text);
+    this.summaryLater();
     return kept;
+  }
+
+  // The summary is written once the current batch of changes is done (a
+  // list of words added one by one writes it once), before the page's
+  // task ends.
+  summaryLater() {
+    if (this.summaryPending || !this.storage) return;
+    this.summaryPending = true;
+    queueMicrotask(() => {
+      this.summaryPending = false;
+      writeSummary(this.storage, this);
+    });
   }
 
   write(entry) {
@@ -296,6 +317,128 @@ export function watchBook(book, onChange = () => {}, target = globalThis) {
     if (writer === book) onChange(key);
     else if (writer && writer.storage === book.storage && book.sync(key, newValue)) onChange(key);
   });
+}
+
+// ---- the summary: the review page's first card before the book is read ----
+//
+// { v, at, size, fresh, review, learning, firsts, next }: `at` is when it
+// was made; `fresh` how many words wait for their first review; `review`
+// and `learning` the due times, in order, of the cards in review and of the
+// cards still being learnt; `firsts` the first-review times since the study
+// day of `at` began (what counts against today's new words); `next` the
+// earliest-due card of each kind and the first new word, packed as in a
+// bucket. Counting and picking the first card from it gives what
+// todaysWork() gives over the whole book, for any time from `at` on.
+//
+// It is never trusted over the book: a page that reads the book checks it
+// (checkSummary) and writes it again when it differs, and one that cannot
+// be read, is from the future or is missing is not used at all.
+
+const SUMMARY_VERSION = 1;
+
+const byDue = (a, b) => a.card.due - b.card.due || (a.word < b.word ? -1 : 1);
+const byAdded = (a, b) => a.added - b.added || (a.word < b.word ? -1 : 1);
+
+export function bookSummary(entries, at) {
+  const review = [];
+  const learning = [];
+  const firsts = [];
+  let fresh = 0;
+  let nextReview = null;
+  let nextLearning = null;
+  let nextFresh = null;
+  const start = dayStart(at);
+  for (const e of entries) {
+    if (e.known) continue;
+    if (!e.card) {
+      fresh++;
+      if (!nextFresh || byAdded(e, nextFresh) < 0) nextFresh = e;
+      continue;
+    }
+    if (e.first !== null && e.first >= start) firsts.push(e.first);
+    if (e.card.state === State.Review) {
+      review.push(e.card.due);
+      if (!nextReview || byDue(e, nextReview) < 0) nextReview = e;
+    } else {
+      learning.push(e.card.due);
+      if (!nextLearning || byDue(e, nextLearning) < 0) nextLearning = e;
+    }
+  }
+  const up = (a, b) => a - b;
+  return {
+    v: SUMMARY_VERSION, at, size: entries.length, fresh, review: review.sort(up), learning: learning.sort(up), firsts: firsts.sort(up),
+    next: [nextReview, nextLearning, nextFresh].map((e) => (e ? pack(e) : null)),
+  };
+}
+
+export function writeSummary(storage, book, at = Date.now()) {
+  if (!writeJSON(storage, SUMMARY_KEY, bookSummary(book.entries(), at))) {
+    // A summary left from before would no longer match the book.
+    removeKey(storage, SUMMARY_KEY);
+  }
+}
+
+// Writes the summary again unless the stored one is what the book gives.
+export function checkSummary(book, now = Date.now()) {
+  if (!book.storage) return false;
+  const text = readText(book.storage, SUMMARY_KEY);
+  const stored = readSummary(book.storage, now);
+  if (stored && text === JSON.stringify(bookSummary(book.entries(), stored.at))) return true;
+  writeSummary(book.storage, book, now);
+  return false;
+}
+
+const ascending = (a) => Array.isArray(a) && a.every((x, i) => Number.isFinite(x) && (i === 0 || a[i - 1] <= x));
+
+// The stored summary when it is whole and not from after `now`, else null.
+export function readSummary(storage, now = Date.now()) {
+  const v = readJSON(storage, SUMMARY_KEY);
+  if (!v || typeof v !== 'object' || v.v !== SUMMARY_VERSION || !Number.isFinite(v.at) || v.at > now) return null;
+  if (!Number.isInteger(v.size) || !Number.isInteger(v.fresh) || v.size < 0 || v.fresh < 0) return null;
+  if (!ascending(v.review) || !ascending(v.learning) || !ascending(v.firsts)) return null;
+  if (v.fresh + v.review.length + v.learning.length > v.size) return null;
+  if (!Array.isArray(v.next) || v.next.length !== 3) return null;
+  const next = v.next.map((a) => (a === null ? null : unpack(a)));
+  const [r, l, f] = next;
+  // Each must be of its kind, and be there exactly when its kind has words.
+  if (next.some((e, i) => (e === null) !== (v.next[i] === null) || (e && e.known))) return null;
+  if (!r !== !v.review.length || (r && (!r.card || r.card.state !== State.Review || r.card.due !== v.review[0]))) return null;
+  if (!l !== !v.learning.length || (l && (!l.card || l.card.state === State.Review || l.card.due !== v.learning[0]))) return null;
+  if (!f !== !v.fresh || (f && f.card)) return null;
+  return { ...v, next };
+}
+
+// Counts before `limit` in an ascending list.
+function countBelow(list, limit) {
+  let lo = 0;
+  let hi = list.length;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (list[mid] < limit) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo;
+}
+
+// From a summary (readSummary): the book's size, how many cards are due
+// and new words are waiting at `now`, and the first card of today's work,
+// as todaysWork() would give them; null without a summary.
+export function summaryWork(summary, now, dailyNew = 20) {
+  if (!summary || now < summary.at) return null;
+  const end = dayEnd(now);
+  const ahead = now + LEARN_AHEAD_MS;
+  const due = countBelow(summary.review, end) + countBelow(summary.learning, ahead);
+  const newToday = countBelow(summary.firsts, end) - countBelow(summary.firsts, dayStart(now));
+  const fresh = Math.min(summary.fresh, Math.max(0, dailyNew - newToday));
+  const [r, l, f] = summary.next;
+  let first = null;
+  if (due) {
+    const candidates = [r && r.card.due < end ? r : null, l && l.card.due < ahead ? l : null].filter(Boolean);
+    first = candidates.sort(byDue)[0];
+  } else if (fresh) {
+    first = f;
+  }
+  return { size: summary.size, due, fresh, first };
 }
 
 // ---- the review log and settings, small values of their own ----
