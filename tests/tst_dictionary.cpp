@@ -221,6 +221,11 @@ void TestDictionary::browseByKeyboard()
     for (int i = 0; i < everyday.size(); ++i)
         QVERIFY2(sections.at(i).contains(everyday.at(i)), qPrintable(sections.at(i)));
     QCOMPARE(sections.last(), QStringLiteral("更多图片"));
+    // Topics below the window get their cards once the view is on screen,
+    // each showing some and hiding those past its first rows.
+    QTRY_COMPARE_WITH_TIMEOUT(js(p, QStringLiteral(
+        "String([...document.querySelectorAll('#browse .topic .results')].filter((g) => "
+        "!g.children.length || ![...g.children].some((c) => !c.hidden)).length)")), QStringLiteral("0"), 20000);
 
     // Each topic's words, as its own view draws them, go from the commonest
     // (the word list's own order) down.

@@ -10,7 +10,7 @@ import { fileURLToPath, pathToFileURL } from 'node:url';
 
 const www = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'site', 'www');
 const load = (rel) => import(pathToFileURL(join(www, 'js', rel)).href);
-const { buildLexicon, addDetails, completeLexicon, lookup, entryOf, findWord, nearMisses, withinOneEdit, regularBases, isVocabulary } =
+const { buildLexicon, addDetails, completeLexicon, lookup, entryOf, findWord, nearMisses, withinOneEdit, regularBases, isVocabulary, linkPictures } =
   await load('lexicon.js');
 const { buildTopics, MORE_GROUPS } = await load('topics.js');
 
@@ -290,6 +290,35 @@ test('a picture is given to a word only where it shows the word\'s main sense', 
     ['cat', '🐈'], ['bus', '🚌'], ['apple', '🍎'], ['teacher', '🧑‍🏫'], ['one', '1️⃣']]) {
     assert.equal(lex.pictureOf.get(w)?.emoji, p, w);
   }
+});
+
+test('the keywords and picture links stored by the data build are what the page would work out', () => {
+  const { learner, ...plain } = emojiData;
+  assert.ok(learner, 'emoji.json has the stored links');
+  // Worked out here from the committed words, with the page's own code.
+  const worked = linkPictures(buildLexicon(wordsData), plain);
+  assert.deepEqual(learner, worked);
+  assert.ok(worked.unfit.some(([, dropped]) => dropped.includes('lol')), 'slang is left out');
+  assert.ok(worked.pictureOf.length > 300, String(worked.pictureOf.length));
+
+  // What a learner sees is the same from the stored links, from data without
+  // them, and from links made for another word list (worked out again).
+  const seen = (l) => ({
+    pictureOf: [...l.pictureOf].map(([key, p]) => [key, p.emoji]),
+    depicts: [...l.depicts],
+    keywords: l.pictures.entries.map((p) => p.keywordsEn),
+    topics: buildTopics(l).map((t) => [t.id, t.items.map((it) => it.word)]),
+    pictures: ['fruit', 'happy', 'lol', '苹果'].map((q) => lookup(l, q).pictures.map((p) => p.emoji)),
+  });
+  const expected = seen(lex);
+  const cases = [
+    ['stored links', emojiData],
+    ['no stored links', plain],
+    ['links for a longer word list', { ...plain, learner: { ...learner, words: learner.words + 1 } }],
+    ['links to a word not in the list', { ...plain, learner: { ...learner, pictureOf: [...learner.pictureOf, ['qzxv', 0]] } }],
+    ['links to a picture not in the data', { ...plain, learner: { ...learner, pictureOf: [['apple', plain.entries.length]] } }],
+  ];
+  for (const [name, emoji] of cases) assert.deepEqual(seen(buildLexicon(wordsData, { emoji })), expected, name);
 });
 
 test('the first view: everyday topics with pictures, by frequency; emoji-only groups last', () => {

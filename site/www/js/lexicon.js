@@ -293,9 +293,13 @@ function depictsMainSense(entry, item) {
   return zhFieldsOf(entry).some((f) => f.includes(first) || (f.length >= 2 && first.includes(f)));
 }
 
-function attachPictures(lex, emoji) {
-  // Slang and chat keywords are kept out of what the learner sees and of
-  // what a search matches.
+// What the picture data means for this word list: the keywords of each
+// picture that are no words to learn ([entry index, [keywords]], only for
+// pictures that have some), and the picture of each word ([key, entry
+// index], in the order the words were linked). The data build stores this
+// in emoji.json (`learner`) so the page only reads it; for data without it
+// the page works it out here, with the same result.
+export function linkPictures(lex, emoji) {
   // A keyword comes back on many pictures (face, animal): judged once.
   const verdicts = new Map();
   const vocabulary = (k) => {
@@ -303,31 +307,55 @@ function attachPictures(lex, emoji) {
     if (v === undefined) verdicts.set(k, (v = isVocabulary(lex, k)));
     return v;
   };
-  const clean = {
-    ...emoji,
-    entries: emoji.entries.map((e) => ({ ...e, ke: e.ke.filter(vocabulary) })),
-  };
-  lex.pictures = buildIndex(clean);
-  const byEmoji = new Map(lex.pictures.entries.map((e) => [e.emoji, e]));
-  const chosen = new Map(); // key → [score, entry]
-  for (const entry of lex.pictures.entries) {
-    const name = entry.name;
+  const unfit = [];
+  const byEmoji = new Map();
+  const chosen = new Map(); // key → [score, entry index]
+  emoji.entries.forEach((e, index) => {
+    const dropped = e.ke.filter((k) => !vocabulary(k));
+    if (dropped.length) unfit.push([index, dropped]);
+    byEmoji.set(e.c, index);
+    const name = normalize(e.en);
     const words = name.split(/[^\p{L}']+/u).filter(Boolean);
-    if (!words.length || name.includes(':')) continue;
+    if (!words.length || name.includes(':')) return;
     const last = words[words.length - 1];
     const candidates = name === last ? [[last, 0]] : [[name, 0], [last, words.length]];
     for (const [key, score] of candidates) {
       const item = (lex.byKey.get(key) || [])[0];
-      if (!item || !depictsMainSense({ zh: entry.zh, kz: entry.keywordsZh }, item)) continue;
+      if (!item || !depictsMainSense(e, item)) continue;
       const cur = chosen.get(key);
-      if (!cur || score < cur[0]) chosen.set(key, [score, entry]);
+      if (!cur || score < cur[0]) chosen.set(key, [score, index]);
     }
-  }
-  for (const [key, [, entry]] of chosen) lex.pictureOf.set(key, entry);
+  });
+  const pictureOf = new Map([...chosen].map(([key, [, index]]) => [key, index]));
   for (const [key, c] of Object.entries(PICTURES)) {
-    if (c === null) lex.pictureOf.delete(key);
-    else if (byEmoji.has(c) && lex.byKey.has(key)) lex.pictureOf.set(key, byEmoji.get(c));
+    if (c === null) pictureOf.delete(key);
+    else if (byEmoji.has(c) && lex.byKey.has(key)) pictureOf.set(key, byEmoji.get(c));
   }
+  return { words: lex.items.length, unfit, pictureOf: [...pictureOf] };
+}
+
+// Links stored by the data build, if they were made for this word list: an
+// emoji.json older than its words.json is worked out again.
+function storedLinks(lex, emoji) {
+  const links = emoji.learner;
+  if (!links || links.words !== lex.items.length || !Array.isArray(links.unfit) || !Array.isArray(links.pictureOf)) return null;
+  const n = emoji.entries.length;
+  const fits = links.pictureOf.every(([key, index]) => lex.byKey.has(key) && index >= 0 && index < n)
+    && links.unfit.every(([index, dropped]) => index >= 0 && index < n && Array.isArray(dropped));
+  return fits ? links : null;
+}
+
+function attachPictures(lex, emoji) {
+  const links = storedLinks(lex, emoji) || linkPictures(lex, emoji);
+  // Slang and chat keywords are kept out of what the learner sees and of
+  // what a search matches.
+  const entries = emoji.entries.slice();
+  for (const [index, dropped] of links.unfit) {
+    const e = entries[index];
+    entries[index] = { ...e, ke: e.ke.filter((k) => !dropped.includes(k)) };
+  }
+  lex.pictures = buildIndex({ ...emoji, entries });
+  for (const [key, index] of links.pictureOf) lex.pictureOf.set(key, lex.pictures.entries[index]);
   for (const [key, entry] of lex.pictureOf) pushTo(lex.depicts, entry.emoji, key);
 }
 

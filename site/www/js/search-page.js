@@ -187,17 +187,35 @@ function drawMore(container = pendingIn) {
 // The first view is built once and kept: it comes back on every Escape and
 // emptied search box, and its 170 cards are the page's heaviest drawing.
 let browseBuilt = false;
+// Set while the topics below the window still wait for their cards, or the
+// cards drawn while the view was hidden for their rows to be measured.
+let previewsDue = false;
+// A topic on the first view: its heading and two rows of cards.
+const TOPIC_HEIGHT = 2 * CARD_HEIGHT + 48;
 
-function renderBrowse() {
-  statusEl.textContent = `共 ${lex.items.length.toLocaleString('zh-CN')} 个单词。输入英文或中文查找（按 / 到搜索框），或从主题开始：方向键移动，回车打开，Esc 返回。`;
-  browseEl.hidden = false;
-  if (browseBuilt) return;
-  const sections = topics.map((t) => el('section', { class: 'topic', dataset: { topic: t.id } },
+function topicSection(t, withCards) {
+  return el('section', { class: 'topic', dataset: { topic: t.id } },
     el('h2', {},
       el('button', { type: 'button', class: 'topic-title', onclick: () => show({ name: 'topic', topic: t.id }) },
         el('span', { class: 'emoji', 'aria-hidden': 'true' }, t.icon), ` ${t.zh}`,
         el('span', { class: 'count' }, `全部 ${t.items.length} 个 →`))),
-    el('div', { class: 'results', role: 'list' }, ...t.items.slice(0, TOPIC_PREVIEW).map((item) => wordCard(item)))));
+    el('div', { class: 'results', role: 'list' }, ...(withCards ? previewCards(t) : [])));
+}
+
+const previewCards = (t) => t.items.slice(0, TOPIC_PREVIEW).map((item) => wordCard(item));
+
+function renderBrowse() {
+  statusEl.textContent = `共 ${lex.items.length.toLocaleString('zh-CN')} 个单词。输入英文或中文查找（按 / 到搜索框），或从主题开始：方向键移动，回车打开，Esc 返回。`;
+  browseEl.hidden = false;
+  if (browseBuilt) {
+    if (previewsDue) trimPreviews(PREVIEW_ROWS * columns() + 1);
+    return;
+  }
+  // Only the topics the window shows (and one more) get their cards before
+  // the view is first drawn; the headings of all are there at once, and the
+  // cards of the rest follow once it is on screen, out of sight below.
+  const drawnNow = Math.ceil(listSize.height / TOPIC_HEIGHT) + 1;
+  const sections = topics.map((t, i) => topicSection(t, i < drawnNow));
   sections.push(el('section', { class: 'topic more-groups' },
     el('h2', {}, '更多图片'),
     groupButtons()));
@@ -206,6 +224,16 @@ function renderBrowse() {
   // Two rows of as many columns as the window may hold, and one card more:
   // only those are laid out to be measured.
   trimPreviews(PREVIEW_ROWS * columns() + 1);
+  if (drawnNow >= topics.length) return;
+  previewsDue = true;
+  afterFirstPaint(() => {
+    topics.slice(drawnNow).forEach((t, i) => {
+      const grid = sections[drawnNow + i].querySelector('.results');
+      if (grid.isConnected && !grid.children.length) grid.append(...previewCards(t));
+    });
+    // Rows are measured where they are shown; a hidden view waits for that.
+    if (!browseEl.hidden) trimPreviews(PREVIEW_ROWS * columns() + 1);
+  });
 }
 
 // Each topic shows as many cards as fill its first rows. The cards are
@@ -214,6 +242,7 @@ function renderBrowse() {
 // the first `shown` cards of each topic are laid out and measured, which is
 // enough when they run past the rows kept; when they do not, all are.
 function trimPreviews(shown = 0) {
+  previewsDue = browseEl.querySelectorAll('.topic .results:empty').length > 0;
   const grids = [...browseEl.querySelectorAll('.topic .results')].map((grid) => [...grid.children]);
   for (const cards of grids) cards.forEach((c, i) => { c.hidden = shown > 0 && i >= shown; });
   const tops = grids.map((cards) => cards.map((c) => (c.hidden ? Infinity : c.offsetTop)));
