@@ -42,8 +42,23 @@ if (typeof addEventListener === 'function') {
   });
 }
 
+// The next turn comes by a message to the page itself, not a timer: the
+// browser lets the timers of a page that is not shown (a hidden or
+// minimised window) run once a second at most, which would stretch a few
+// hundred slices over minutes. Node's tests have no page: a timer there.
+let channel = null;
+const waiting = [];
 export function nextTurn() {
-  return left ? new Promise(() => {}) : new Promise((resolve) => setTimeout(resolve, 0));
+  if (left) return new Promise(() => {});
+  if (typeof MessageChannel !== 'function' || typeof document === 'undefined') return new Promise((resolve) => setTimeout(resolve, 0));
+  if (!channel) {
+    channel = new MessageChannel();
+    channel.port1.onmessage = () => { const resume = waiting.shift(); if (resume) resume(); };
+  }
+  return new Promise((resolve) => {
+    waiting.push(resolve);
+    channel.port2.postMessage(0);
+  });
 }
 
 // Calls step(0) … step(count - 1), pausing (`pause()`, the next turn of the
