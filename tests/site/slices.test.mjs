@@ -53,10 +53,12 @@ test('a broken data file fails as JSON.parse fails', async () => {
   }
 });
 
-test('a big data file is parsed in more than one slice', async () => {
+test('a big data file is parsed in many slices', async () => {
+  // With no time allowed a slice, every block of rows is a slice of its own.
+  const text = dataFile('words.json');
   const pause = counting();
-  await parseJSONInSlices(dataFile('words.json'), pause);
-  assert.ok(pause.count >= 1, `${pause.count} pauses`);
+  assert.deepEqual(await parseJSONInSlices(text, pause, 0), JSON.parse(text));
+  assert.ok(pause.count >= Math.floor(text.length / (1 << 15)) - 1, `${pause.count} pauses`);
 });
 
 test('words and details read in slices equal the one-go readers', async () => {

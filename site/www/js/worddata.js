@@ -129,7 +129,7 @@ export async function fetchJSON(url) {
 // are read a block of lines at a time. A file laid out any other way, or a
 // block that does not stand on its own, is parsed whole instead, so the
 // result (or the error) is always JSON.parse's.
-export async function parseJSONInSlices(text, pause = nextTurn) {
+export async function parseJSONInSlices(text, pause = nextTurn, sliceMs = SLICE_MS) {
   const open = text.indexOf('"rows":[\n');
   const close = text.search(/\n\]\s*\}\s*$/);
   if (open < 0 || close < open) return JSON.parse(text);
@@ -155,7 +155,7 @@ export async function parseJSONInSlices(text, pause = nextTurn) {
     }
     for (const row of block) rows.push(row);
     at = end + 2; // past ",\n"
-    if (performance.now() - start >= SLICE_MS && at < close) {
+    if (performance.now() - start >= sliceMs && at < close) {
       await pause();
       start = performance.now();
     }
