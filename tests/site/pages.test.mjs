@@ -4,7 +4,7 @@
 
 import assert from 'node:assert/strict';
 import { readdirSync, readFileSync, statSync } from 'node:fs';
-import { dirname, join, relative } from 'node:path';
+import { dirname, join, relative, resolve } from 'node:path';
 import { test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
@@ -84,6 +84,40 @@ test('every page\'s header leads to the word book with today\'s count', () => {
   // The review page shows the count on its own tab.
   assert.match(read('review/index.html'), /id="today-count"/);
 });
+
+// Every module a page's scripts import, however deep, as paths under the
+// site folder; static imports only (a page's dynamic imports come later on
+// purpose).
+function moduleGraph(page) {
+  const html = read(page);
+  const entries = [...html.matchAll(/<script type="module" src="([^"]+)"/g)]
+    .map(([, src]) => resolve(dirname(join(www, page)), src));
+  const seen = new Set();
+  const walk = (file) => {
+    if (seen.has(file)) return;
+    seen.add(file);
+    const text = readFileSync(file, 'utf8');
+    for (const [, spec] of text.matchAll(/^(?:import|export)\s[^;]*?\bfrom\s+['"]([^'"]+)['"]/gms)) walk(resolve(dirname(file), spec));
+    for (const [, spec] of text.matchAll(/^import\s+['"]([^'"]+)['"]/gm)) walk(resolve(dirname(file), spec));
+  };
+  entries.forEach(walk);
+  return { entries: entries.map((f) => relative(www, f)), modules: [...seen].map((f) => relative(www, f)) };
+}
+
+// A module found only when the one importing it has arrived costs a round
+// trip per level on a cold load; the pages that load data name them all up
+// front. A module added to the graph and not here would quietly bring the
+// wait back, one removed would be fetched for nothing.
+for (const page of ['quicktest.html', 'slowtest.html', 'llk/index.html', 'review/index.html']) {
+  test(`${page} preloads exactly the modules its scripts import`, () => {
+    const { entries, modules } = moduleGraph(page);
+    const preloaded = [...read(page).matchAll(/<link rel="modulepreload" href="([^"]+)">/g)]
+      .map(([, href]) => relative(www, resolve(dirname(join(www, page)), href)));
+    assert.equal(new Set(preloaded).size, preloaded.length, `${page} preloads a module twice`);
+    assert.ok(modules.length > entries.length + 3, `${page}: the import graph was not read`);
+    assert.deepEqual(preloaded.sort(), modules.filter((m) => !entries.includes(m)).sort(), page);
+  });
+}
 
 test('modules copied from npm carry their licence', () => {
   const vendored = all.filter((f) => f.includes(`${join('www', 'vendor')}`) && f.endsWith('.js'));

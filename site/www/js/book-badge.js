@@ -3,7 +3,7 @@
 // what other pages change in the book.
 
 import { dayEnd, todayCount } from './scheduler.js';
-import { loadSettings, openPageBook, watchBook } from './wordbook.js';
+import { loadSettings, openPageBookInSlices, watchBook } from './wordbook.js';
 
 export function bookCount(book, now = Date.now()) {
   return todayCount(book.entries(), now, loadSettings(book.storage).dailyNew);
@@ -23,10 +23,10 @@ export function showCount(link, n) {
   link.dataset.due = String(n);
 }
 
-function start() {
+async function start() {
   const link = document.getElementById('book-link');
   if (!link) return;
-  const book = openPageBook();
+  const book = await openPageBookInSlices();
   // The book as this page sees it, read-only, for the program's tests.
   window.wordBook = Object.freeze({ snapshot: () => JSON.parse(JSON.stringify(book.entries())) });
   const tile = document.getElementById('book-tool-count');

@@ -2,14 +2,14 @@
 // and edit, and progress. The session, scheduling and quiz logic live in
 // review.js, scheduler.js and wordbook.js; this file draws and listens.
 
-import { loadWordData, meaningsWithPos, readDetails, readWords } from './worddata.js';
+import { loadWordData, meaningsWithPos, readDetailsInSlices, readWordsInSlices } from './worddata.js';
 import { el } from './lib/dom.js';
 import { afterFirstPaint } from './lib/later.js';
 import { makeRandom, randomSeed } from './lib/random.js';
 import { pageStorage } from './lib/storage.js';
 import { listenChoices, meaningChoices, newSession, quizKind, recordAnswer, recordQuiz } from './review.js';
 import { GRADES, preview, review, State, studyDay, todaysWork, wordState } from './scheduler.js';
-import { loadSettings, logReview, openPageBook, readSummary, saveSettings, SOURCES, summaryWork, watchBook } from './wordbook.js';
+import { loadSettings, logReview, openPageBook, openPageBookInSlices, readSummary, saveSettings, SOURCES, summaryWork, watchBook } from './wordbook.js';
 
 const $ = (id) => document.getElementById(id);
 const storage = pageStorage();
@@ -502,10 +502,11 @@ function main() {
   const T = [];
   const mark = (n) => T.push(`${n}:${(performance.now() - started).toFixed(1)}`);
   // The word data comes over the network while the book is read and the
-  // first card is drawn.
-  wordsReady = loadWordData('words.json').then((data) => {
+  // first card is drawn; it is read in slices, like the book after a
+  // glance, so that a key, a click or the next page is not held up by it.
+  wordsReady = loadWordData('words.json', { inSlices: true }).then(async (data) => {
     if (!data) throw new Error('words.json');
-    words = readWords(data);
+    words = await readWordsInSlices(data);
   });
   $('status').hidden = true;
   window.addEventListener('hashchange', () => showView());
@@ -517,7 +518,7 @@ function main() {
   if (seen && seen.first) {
     showGlance(seen);
     mark('glance');
-    afterFirstPaint(openFullBook);
+    afterFirstPaint(() => openPageBookInSlices().then(openFullBook));
   } else {
     openFullBook();
     mark('open');
@@ -551,8 +552,8 @@ function main() {
     setState('error');
   });
   // Example sentences come with the fuller data, when the site has it.
-  loadWordData('details.json').then((d) => {
-    details = readDetails(d);
+  loadWordData('details.json', { inSlices: true }).then(async (d) => {
+    details = await readDetailsInSlices(d);
     if (current && (current.phase === 'answer' || current.phase === 'feedback')) drawCard();
   });
 }

@@ -17,6 +17,7 @@
 // is the review state the scheduler keeps (null until the first review).
 
 import { dayEnd, dayStart, LEARN_AHEAD_MS, State } from './scheduler.js';
+import { inSlices, nextTurn } from './lib/later.js';
 import { pageStorage, PREFIX, readJSON, readText, removeKey, writeJSON } from './lib/storage.js';
 
 export const BOOK_PREFIX = `${PREFIX}book.`;
@@ -156,14 +157,60 @@ export function openBook(storage, now = Date.now()) {
 // and the game share it, so a big book is read once a page, not once a part.
 let pageBook = null;
 export function openPageBook() {
-  if (!pageBook) {
-    pageBook = openBook(pageStorage());
-    // The glance a page may have shown is put right here, once the real
-    // book is read.
-    checkSummary(pageBook);
-    // Kept up to date for every part that reads it, watching or not.
-    if (typeof globalThis.addEventListener === 'function') watchBook(pageBook);
+  if (!pageBook) adoptPageBook(openBook(pageStorage()));
+  return pageBook;
+}
+
+function adoptPageBook(book) {
+  pageBook = book;
+  // The glance a page may have shown is put right here, once the real
+  // book is read.
+  checkSummary(pageBook);
+  // Kept up to date for every part that reads it, watching or not.
+  if (typeof globalThis.addEventListener === 'function') watchBook(pageBook);
+}
+
+// openPageBook() for work after the first view: the buckets are read a few
+// at a time (lib/later.js), so a big book does not hold up a click or the
+// next page. A part that needs the book at once meanwhile opens it whole,
+// and that book is the page's. What other pages write while the buckets are
+// read is taken in as it comes. A book still to be migrated is opened whole.
+export async function openPageBookInSlices({ pause = nextTurn, target = globalThis, sliceMs } = {}) {
+  if (pageBook) return pageBook;
+  const storage = pageStorage();
+  if (!storage || storedVersion(storage) < BOOK_VERSION) return openPageBook();
+  const book = new WordBook(null);
+  book.storage = storage;
+  const done = new Set();
+  const changed = (key) => {
+    if (key === null) done.clear(); // storage cleared: every bucket again
+    else if (typeof key === 'string' && key.startsWith(BUCKET_PREFIX)) done.delete(Number(key.slice(BUCKET_PREFIX.length)));
+  };
+  const onStorage = (ev) => { if (!ev.storageArea || ev.storageArea === storage) changed(ev.key); };
+  const onChange = (ev) => { if (ev.detail && ev.detail.book && ev.detail.book.storage === storage) changed(ev.detail.key); };
+  const listen = target && typeof target.addEventListener === 'function';
+  if (listen) {
+    target.addEventListener('storage', onStorage);
+    target.addEventListener(CHANGE_EVENT, onChange);
   }
+  try {
+    // Until every bucket has been read since its last change.
+    while (!pageBook && done.size < BUCKETS) {
+      const left = [];
+      for (let b = 0; b < BUCKETS; b++) if (!done.has(b)) left.push(b);
+      await inSlices(left.length, (k) => {
+        if (pageBook) return;
+        book.takeBucket(left[k], readText(storage, BUCKET_PREFIX + left[k]));
+        done.add(left[k]);
+      }, pause, sliceMs);
+    }
+  } finally {
+    if (listen) {
+      target.removeEventListener('storage', onStorage);
+      target.removeEventListener(CHANGE_EVENT, onChange);
+    }
+  }
+  if (!pageBook) adoptPageBook(book);
   return pageBook;
 }
 

@@ -6,6 +6,8 @@
 // page ask for it (loadWordData); the dictionary builds its search on
 // readWords' items (lexicon.js).
 
+import { inSlices, leaving, leaveSignal, nextTurn, SLICE_MS } from './lib/later.js';
+
 const columnsOf = (data) => {
   const cols = data && Array.isArray(data.columns) ? data.columns : [];
   return (name) => cols.indexOf(name);
@@ -23,6 +25,20 @@ const posFor = (v, meanings) => {
 // { list: [{word, rank, count, meanings, pos, ipa, sure, tags, family}] in
 // frequency order, byWord: Map }.
 export function readWords(data) {
+  const reader = wordReader(data);
+  for (let i = 0; i < data.rows.length; i++) reader.take(i);
+  return reader.result;
+}
+
+// The same in short steps, for work done while the learner may already be
+// leaving the page (see inSlices).
+export async function readWordsInSlices(data, pause) {
+  const reader = wordReader(data);
+  await inSlices(data.rows.length, reader.take, pause);
+  return reader.result;
+}
+
+function wordReader(data) {
   const col = columnsOf(data);
   const [iWord, iCount, iMeanings, iPos, iIpa, iSure, iTags, iFamily] =
     ['word', 'count', 'meanings', 'pos', 'ipa', 'sure', 'tags', 'family'].map(col);
@@ -30,10 +46,10 @@ export function readWords(data) {
   const words = [];
   const byWord = new Map();
   const rows = data.rows;
-  for (let i = 0; i < rows.length; i++) {
+  const take = (i) => {
     const row = rows[i];
     const word = row[iWord];
-    if (typeof word !== 'string' || !word || byWord.has(word)) continue;
+    if (typeof word !== 'string' || !word || byWord.has(word)) return;
     const meanings = list(row[iMeanings]);
     const w = {
       word,
@@ -48,20 +64,33 @@ export function readWords(data) {
     };
     words.push(w);
     byWord.set(word, w);
-  }
-  return { list: words, byWord };
+  };
+  return { take, result: { list: words, byWord } };
 }
 
 // Map word → {example, us, forms, ownForms}; empty when the file or a column
 // is missing. `forms` are counted under the word; `ownForms` are items of
 // their own as well (gone, left) that also lead to it.
 export function readDetails(data) {
+  const reader = detailsReader(data);
+  for (let i = 0; i < reader.rows; i++) reader.take(i);
+  return reader.result;
+}
+
+export async function readDetailsInSlices(data, pause) {
+  const reader = detailsReader(data);
+  await inSlices(reader.rows, reader.take, pause);
+  return reader.result;
+}
+
+function detailsReader(data) {
   const col = columnsOf(data);
   const [iWord, iExample, iUs, iForms, iOwnForms, iChecked] = ['word', 'example', 'us', 'forms', 'ownForms', 'checked'].map(col);
   const map = new Map();
-  if (iWord < 0 || !data || !Array.isArray(data.rows)) return map;
-  for (const row of data.rows) {
-    if (typeof row[iWord] !== 'string') continue;
+  const usable = iWord >= 0 && data && Array.isArray(data.rows);
+  const take = (i) => {
+    const row = data.rows[i];
+    if (typeof row[iWord] !== 'string') return;
     map.set(row[iWord], {
       example: iExample < 0 ? '' : text(row[iExample]),
       us: iUs < 0 ? '' : text(row[iUs]),
@@ -70,8 +99,8 @@ export function readDetails(data) {
       // Older data says nothing about it: its meanings were all reviewed.
       checked: iChecked < 0 ? true : row[iChecked] !== 0,
     });
-  }
-  return map;
+  };
+  return { take, rows: usable ? data.rows.length : 0, result: map };
 }
 
 // Exam lists of the `tags` column, in the order a learner meets them.
@@ -95,6 +124,61 @@ export async function fetchJSON(url) {
   }
 }
 
+// JSON.parse of a data file, in slices. The site's data files keep one row
+// a line ({"columns": …, "rows":[ newline, one row a line, ]}): their rows
+// are read a block of lines at a time. A file laid out any other way, or a
+// block that does not stand on its own, is parsed whole instead, so the
+// result (or the error) is always JSON.parse's.
+export async function parseJSONInSlices(text, pause = nextTurn, sliceMs = SLICE_MS) {
+  const open = text.indexOf('"rows":[\n');
+  const close = text.search(/\n\]\s*\}\s*$/);
+  if (open < 0 || close < open) return JSON.parse(text);
+  const body = open + '"rows":[\n'.length;
+  let head;
+  try {
+    head = JSON.parse(`${text.slice(0, open)}"rows":[]}`);
+  } catch {
+    return JSON.parse(text);
+  }
+  const rows = [];
+  const BLOCK = 1 << 15;
+  let at = body;
+  let start = performance.now();
+  while (at < close) {
+    let end = text.indexOf(',\n[', Math.min(at + BLOCK, close));
+    if (end < 0 || end > close) end = close;
+    let block;
+    try {
+      block = JSON.parse(`[${text.slice(at, end)}]`);
+    } catch {
+      return JSON.parse(text);
+    }
+    for (const row of block) rows.push(row);
+    at = end + 2; // past ",\n"
+    if (performance.now() - start >= sliceMs && at < close) {
+      await pause();
+      start = performance.now();
+    }
+  }
+  head.rows = rows;
+  return head;
+}
+
+// fetchJSON for work after the first view: the file is parsed in slices,
+// and the fetch stops when the page is left.
+export async function fetchJSONInSlices(url, pause = nextTurn) {
+  try {
+    const r = await fetch(url, leaveSignal ? { signal: leaveSignal } : {});
+    if (!r.ok) return null;
+    const text = await r.text();
+    await pause();
+    return await parseJSONInSlices(text, pause);
+  } catch {
+    if (leaving()) await new Promise(() => {});
+    return null;
+  }
+}
+
 // The site's data folder, wherever the page asking is.
 const DATA = new URL('../data/', import.meta.url);
 const loading = new Map();
@@ -102,7 +186,12 @@ const loading = new Map();
 // A data file of the site (words.json, details.json, nonwords.json), parsed:
 // fetched once a page and shared by every part of it; null when it is
 // missing or broken. Parts share the parsed value: they must not change it.
-export function loadWordData(name) {
-  if (!loading.has(name)) loading.set(name, fetchJSON(new URL(name, DATA).href));
+// `inSlices`: parsed in slices (for work after the first view); the first
+// part to ask decides.
+export function loadWordData(name, { inSlices: sliced = false } = {}) {
+  if (!loading.has(name)) {
+    const url = new URL(name, DATA).href;
+    loading.set(name, sliced ? fetchJSONInSlices(url) : fetchJSON(url));
+  }
   return loading.get(name);
 }

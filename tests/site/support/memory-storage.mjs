@@ -26,6 +26,7 @@ export class MemoryStorage {
     const listeners = [];
     const w = {
       addEventListener: (type, f) => { if (type === 'storage') listeners.push(f); },
+      removeEventListener: (type, f) => { const i = listeners.indexOf(f); if (type === 'storage' && i >= 0) listeners.splice(i, 1); },
       fire: (ev) => listeners.forEach((f) => f(ev)),
     };
     this.windows.add(w);
