@@ -113,10 +113,12 @@ void TestReview::clickElement(const QString &selector)
 void TestReview::waitForPage(const QString &path)
 {
     const QString wanted = childSite() + path;
-    QTRY_COMPARE_WITH_TIMEOUT(view()->url().toString(), wanted, 30000);
+    // Generous: a program just restarted under the sanitizers, on a machine
+    // busy with other builds, has been seen to take over 30 s here.
+    QTRY_COMPARE_WITH_TIMEOUT(view()->url().toString(), wanted, 90000);
     QTRY_VERIFY_WITH_TIMEOUT(QStringList({QStringLiteral("ready"), QStringLiteral("start")})
                                  .contains(run(QStringLiteral("(document.documentElement && document.documentElement.dataset.state) || ''"))
-                                               .toString()), 30000);
+                                               .toString()), 90000);
 }
 
 void TestReview::openFromMenu(QToolButton *button, const QList<QAction *> &path)
@@ -200,7 +202,7 @@ void TestReview::learnThenRestart()
         program.setProcessChannelMode(QProcess::ForwardedChannels);
         program.start(QCoreApplication::applicationFilePath(), {half});
         QVERIFY(program.waitForStarted());
-        QVERIFY2(program.waitForFinished(240000), qPrintable(half));
+        QVERIFY2(program.waitForFinished(600000), qPrintable(half));
         QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0, qPrintable(half));
     }
     server.terminate();
