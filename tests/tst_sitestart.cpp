@@ -4,6 +4,7 @@
 // run of the program to the next.
 
 #include "support/Fixture.h"
+#include "support/HelperProgram.h"
 #include "support/PageScript.h"
 #include "support/HttpRecorder.h"
 #include "support/TestMain.h"
@@ -88,40 +89,12 @@ qint64 siteServerOf(qint64 pid)
     return 0;
 }
 
-// The program's main window in a process of its own, on a site address
-// and a data folder of the test's choosing.
-class Program : public QProcess
+class Program : public HelperProgram
 {
 public:
     Program(const QString &siteBase, const QString &dataHome)
+        : HelperProgram(QStringLiteral(QCY_EXIT_HELPER), siteBase, dataHome)
     {
-        setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
-        setProcessEnvironment(env);
-        start(QStringLiteral(QCY_EXIT_HELPER), {siteBase});
-    }
-    ~Program() override
-    {
-        if (state() != NotRunning) {
-            kill();
-            waitForFinished(10000);
-        }
-    }
-    bool ready()
-    {
-        if (!waitForStarted(30000))
-            return false;
-        QElapsedTimer timer;
-        timer.start();
-        while (!canReadLine() && timer.elapsed() < 30000)
-            waitForReadyRead(100);
-        return readLine().trimmed() == "ready";
-    }
-    bool endNormally()
-    {
-        write("exit\n");
-        return waitForFinished(30000) && exitStatus() == NormalExit && exitCode() == 0;
     }
 };
 

@@ -4,6 +4,7 @@
 // a reload.
 
 #include "support/Fixture.h"
+#include "support/HelperProgram.h"
 #include "support/PageScript.h"
 #include "support/TestMain.h"
 
@@ -97,57 +98,14 @@ const QString kAnswerWholeQuickTest = QStringLiteral(
     "  document.getElementById(i % 2 ? 'yes' : 'no').click();"
     "document.documentElement.dataset.state");
 
-// The program's main window in a process of its own (the exit helper), on
-// the test's site and a data folder of its own, driven by commands on its
-// standard input; it answers scripts and questions a line each.
-class Program : public QProcess
+// The program's main window in a process of its own, on the X server where
+// there is one, with the commands these tests add.
+class Program : public HelperProgram
 {
 public:
     Program(const QString &siteBase, const QString &dataHome)
+        : HelperProgram(QStringLiteral(QCY_EXIT_HELPER), siteBase, dataHome, Platform::XWhereThereIsOne)
     {
-        setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
-        // On the X server where there is one: the notification area and
-        // the window manager take part in how the program ends.
-        if (!env.value(QStringLiteral("DISPLAY")).isEmpty())
-            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        setProcessEnvironment(env);
-        start(QStringLiteral(QCY_EXIT_HELPER), {siteBase});
-    }
-    ~Program() override
-    {
-        if (state() != NotRunning) {
-            kill();
-            waitForFinished(10000);
-        }
-    }
-    bool onX() const { return processEnvironment().value(QStringLiteral("QT_QPA_PLATFORM")) == QStringLiteral("xcb"); }
-
-    void command(const QString &line) { write(line.toUtf8() + '\n'); }
-
-    // The next line starting with `tag`, or a null string after 30 s.
-    QString answer(const QString &tag)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < 30000 && state() == Running) {
-            while (canReadLine()) {
-                const QString line = QString::fromUtf8(readLine()).trimmed();
-                if (line == tag || line.startsWith(tag + QLatin1Char(' ')))
-                    return line.mid(tag.size()).trimmed();
-            }
-            waitForReadyRead(100);
-        }
-        return QString();
-    }
-    bool ready() { return waitForStarted(30000) && !answer(QStringLiteral("ready")).isNull(); }
-
-    QString js(const QString &code)
-    {
-        command(QStringLiteral("js ") + code);
-        const QJsonArray value = QJsonDocument::fromJson(answer(QStringLiteral("js")).toUtf8()).array();
-        return value.isEmpty() ? QString() : value.first().toVariant().toString();
     }
     QString printDialogs()
     {
