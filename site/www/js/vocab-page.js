@@ -2,7 +2,7 @@
 // state in the page's storage, and drawing results.
 
 import { el, svg } from './lib/dom.js';
-import { afterFirstPaint } from './lib/later.js';
+import { afterFirstPaint, inSlices } from './lib/later.js';
 import { loadWordData } from './worddata.js';
 import { pageStorage, readJSON, removeKey, writeJSON } from './lib/storage.js';
 import { buildBank, formatWords, levelText, modelSteps } from './vocab.js';
@@ -29,19 +29,14 @@ export async function loadBank() {
 
 // The model's tables and the engine's first runs of its steps take over a
 // hundred milliseconds: they wait until the page has been drawn and then go
-// in short steps, a few milliseconds each (the first run of some, while the
-// engine compiles it, a few tens), so a click or key in between is not held
+// in the site's short slices (the first run of a step, while the engine
+// compiles it, a few tens of ms), so a click or key in between is not held
 // up for long. A learner quicker than that gets what the answer needs
 // worked out on the spot.
 export function prepareSoon(bank) {
   const steps = modelSteps(bank);
-  const run = () => {
-    const start = performance.now();
-    while (steps.length && performance.now() - start < 4) steps.shift()();
-    if (steps.length) setTimeout(run, 0);
-    else performance.mark('model prepared');
-  };
-  afterFirstPaint(run);
+  afterFirstPaint(() => inSlices(steps.length, (i) => steps[i]())
+    .then(() => performance.mark('model prepared')));
 }
 
 // Storage can be missing or full (private windows); a test still runs, it
